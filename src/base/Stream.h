@@ -1,0 +1,83 @@
+#pragma once
+// Byte streams: the abstract stream, memory streams and a read-only file stream.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace base {
+
+enum class SeekOrigin { Beginning, Current, End };
+
+class TStream {
+public:
+    virtual ~TStream() = default;
+    // Returns the bytes actually moved (0 at the end of a readable stream).
+    virtual std::int64_t Read(void* buffer, std::int64_t count) = 0;
+    virtual std::int64_t Write(const void* buffer, std::int64_t count) = 0;
+    // Returns the new position, or -1 when the stream cannot be positioned.
+    virtual std::int64_t Seek(std::int64_t offset, SeekOrigin origin) = 0;
+
+    // Both raise EStreamError on a stream that cannot be positioned.
+    std::int64_t Position();
+    void SetPosition(std::int64_t position);
+    std::int64_t Size();
+
+    // Reads or writes exactly count bytes, else raises EStreamError.
+    void ReadBuffer(void* buffer, std::int64_t count);
+    void WriteBuffer(const void* buffer, std::int64_t count);
+    void WriteString(std::string_view text) { WriteBuffer(text.data(), static_cast<std::int64_t>(text.size())); }
+};
+
+// A growable stream in memory.
+class TMemoryStream : public TStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(std::string_view bytes) : data_(bytes), position_(0) {}
+
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+
+    const std::string& Data() const noexcept { return data_; }
+    void Clear() noexcept { data_.clear(); position_ = 0; }
+    void SetSize(std::int64_t size);
+
+private:
+    std::string data_;
+    std::int64_t position_ = 0;
+};
+
+// A read-only view of bytes owned elsewhere (no copy); the bytes must outlive the stream.
+class TIdReadMemoryStream : public TStream {
+public:
+    explicit TIdReadMemoryStream(std::string_view bytes) : bytes_(bytes) {}
+
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;  // raises EStreamError
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+
+private:
+    std::string_view bytes_;
+    std::int64_t position_ = 0;
+};
+
+// A file opened for reading; other processes may read and write it meanwhile.
+class TFileStream : public TStream {
+public:
+    // Raises EFOpenError "Cannot open file \"<full path>\". <reason>".
+    explicit TFileStream(const std::string& path);
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;  // raises EStreamError
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+}  // namespace base

@@ -1,0 +1,27 @@
+#pragma once
+// Byte-string helpers; positions count from 1 where a name says so.
+#include <string>
+#include <string_view>
+
+namespace base {
+
+// Trim blanks and control bytes (0x00 to 0x20).
+std::string Trim(std::string_view s);
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+
+// Only the ASCII letters change.
+std::string UpperCase(std::string_view s);
+std::string LowerCase(std::string_view s);
+bool SameText(std::string_view a, std::string_view b);  // ASCII case-insensitive
+
+// The count bytes from the 1-based position from1; positions outside the text give what lies inside.
+std::string Copy(std::string_view s, long long from1, long long count);
+// 1-based position of needle in s, 0 when absent (an empty needle is absent).
+int Pos(std::string_view needle, std::string_view s);
+int PosFrom(std::string_view needle, std::string_view s, int from1);
+
+bool StartsText(std::string_view prefix, std::string_view s);  // ASCII case-insensitive
+std::string IntToStr(long long value);
+
+}  // namespace base

@@ -1,0 +1,41 @@
+#pragma once
+// The user's locale as the program needs it: language, single-byte code page, date and time forms.
+#include <string>
+
+namespace platform {
+
+// Primary language identifiers as the system numbers them.
+namespace lang {
+constexpr int Neutral = 0x00, Arabic = 0x01, Bulgarian = 0x02, Chinese = 0x04, Czech = 0x05, German = 0x07,
+              Greek = 0x08, English = 0x09, Spanish = 0x0a, French = 0x0c, Hebrew = 0x0d, Hungarian = 0x0e,
+              Italian = 0x10, Japanese = 0x11, Korean = 0x12, Polish = 0x15, Romanian = 0x18, Russian = 0x19,
+              Serbian = 0x1a, Slovak = 0x1b, Turkish = 0x1f, Thai = 0x1e, Ukrainian = 0x22, Belarusian = 0x23,
+              Slovenian = 0x24, Estonian = 0x25, Latvian = 0x26, Lithuanian = 0x27, Vietnamese = 0x2a,
+              Macedonian = 0x2f, Kazakh = 0x3f, Kyrgyz = 0x40, Uzbek = 0x43, Tatar = 0x44, Mongolian = 0x50;
+}  // namespace lang
+
+// Chinese sub-languages.
+namespace sublang {
+constexpr int ChineseTraditional = 0x01, ChineseSimplified = 0x02, ChineseHongKong = 0x03,
+              ChineseSingapore = 0x04;
+}  // namespace sublang
+
+struct LocaleInfo {
+    int PrimaryLanguage = lang::English;
+    int SubLanguage = 1;
+    int CodePage = 1252;  // the single-byte (or, for East Asia, double-byte) system code page
+    // Forms in the letters d, m, y (date) and h, n, s, AMPM (time), e.g. "dd.mm.yyyy", "h:nn:ss".
+    std::string ShortDateFormat = "M/d/yyyy";
+    char DateSeparator = '/';
+    std::string LongTimeFormat = "h:nn:ss AMPM";
+    char TimeSeparator = ':';
+};
+
+// The locale from LC_ALL, LC_CTYPE and LANG, in that order; none, "C" or "POSIX" is English, 1252.
+LocaleInfo LocaleFromEnvironment();
+// The locale named by a POSIX locale name such as "ru_RU.UTF-8".
+LocaleInfo LocaleFromName(const std::string& name);
+// The IANA charset name of a code page ("windows-1251"); empty when unknown.
+std::string CharsetNameOfCodePage(int codePage);
+
+}  // namespace platform
