@@ -1,0 +1,37 @@
+#pragma once
+// The real SMTP server of the tests (tools/smtp_test_server.py over Debian's aiosmtpd), run as a
+// child process on 127.0.0.1 with a port of its own choosing; it ends with this object.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+
+namespace support {
+
+struct SmtpTestServerOptions {
+    std::string User;          // non-empty: AUTH LOGIN is offered and this user accepted
+    std::string Password;
+    bool AuthRequired = false; // mail is refused before a login
+};
+
+class SmtpTestServer {
+public:
+    // Received messages go to folder as 0001.eml, 0001.env, ... Raises std::runtime_error when
+    // the server does not come up.
+    explicit SmtpTestServer(const std::string& folder, const SmtpTestServerOptions& options = {});
+
+    int Port() const noexcept { return port_; }
+    int Pid() const noexcept { return process_->Pid(); }
+    // The paths of the received messages (.eml), in the order of arrival.
+    std::vector<std::string> Messages() const;
+    // The envelope file of a message: "mail-from X", "rcpt-to Y" lines and "login NAME".
+    static std::string EnvelopeOf(const std::string& messagePath);
+
+private:
+    std::string folder_;
+    std::unique_ptr<ChildProcess> process_;
+    int port_ = 0;
+};
+
+}  // namespace support

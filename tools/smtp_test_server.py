@@ -1,0 +1,88 @@
+#!/usr/bin/python3
+"""A real SMTP server for tests, on loopback only.
+
+Every accepted message is written to the output folder as NNNN.eml (the data as received,
+transparency dots removed) with NNNN.env beside it (envelope: "mail-from", "rcpt-to" and
+"login" lines). The chosen port is printed on stdout, alone on a line, once the server listens.
+Ends on SIGTERM or SIGINT, or when stdin reaches its end (so it never outlives its parent).
+"""
+import argparse
+import asyncio
+import logging
+import os
+import signal
+import sys
+import warnings
+
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+
+class Saver:
+    def __init__(self, folder):
+        self.folder = folder
+        self.count = 0
+
+    async def handle_DATA(self, server, session, envelope):
+        self.count += 1
+        stem = os.path.join(self.folder, "%04d" % self.count)
+        login = session.auth_data.login.decode("latin-1") if isinstance(session.auth_data, LoginPassword) else ""
+        lines = ["mail-from " + envelope.mail_from]
+        lines += ["rcpt-to " + rcpt for rcpt in envelope.rcpt_tos]
+        lines.append("login " + login)
+        # Written under temporary names first so that a reader never sees a half-written file.
+        for suffix, data in ((".eml", envelope.original_content),
+                             (".env", ("\n".join(lines) + "\n").encode("latin-1"))):
+            with open(stem + suffix + ".part", "wb") as f:
+                f.write(data)
+            os.replace(stem + suffix + ".part", stem + suffix)
+        return "250 OK message accepted"
+
+
+def make_authenticator(user, password):
+    def authenticate(server, session, envelope, mechanism, auth_data):
+        ok = (isinstance(auth_data, LoginPassword)
+              and auth_data.login == user.encode("latin-1")
+              and auth_data.password == password.encode("latin-1"))
+        return AuthResult(success=ok, auth_data=auth_data if ok else None)
+    return authenticate
+
+
+async def serve(args):
+    os.makedirs(args.folder, exist_ok=True)
+    handler = Saver(args.folder)
+    options = dict(data_size_limit=args.size, decode_data=False, hostname="test.server",
+                   auth_require_tls=False)
+    if args.user is not None:
+        options.update(authenticator=make_authenticator(args.user, args.password or ""),
+                       auth_required=args.auth_required)
+    loop = asyncio.get_running_loop()
+    server = await loop.create_server(lambda: SMTP(handler, **options), host="127.0.0.1", port=args.port)
+    print(server.sockets[0].getsockname()[1], flush=True)
+
+    stop = asyncio.Event()
+    for sig in (signal.SIGTERM, signal.SIGINT):
+        loop.add_signal_handler(sig, stop.set)
+    loop.add_reader(sys.stdin.fileno(), lambda: stop.set() if not os.read(sys.stdin.fileno(), 4096) else None)
+    await stop.wait()
+    server.close()
+
+
+def main():
+    # Plain-text AUTH on loopback is the point of these tests.
+    warnings.simplefilter("ignore")
+    logging.getLogger("mail.log").setLevel(logging.CRITICAL)
+    p = argparse.ArgumentParser(description=__doc__)
+    p.add_argument("--folder", required=True, help="where received messages are written")
+    p.add_argument("--port", type=int, default=0, help="port on 127.0.0.1 (0: any free port)")
+    p.add_argument("--user", help="offer AUTH LOGIN and accept this user")
+    p.add_argument("--password", help="the password of --user")
+    p.add_argument("--auth-required", action="store_true", help="refuse mail before a login")
+    p.add_argument("--size", type=int, default=64 * 1024 * 1024, help="largest message in bytes")
+    args = p.parse_args()
+    if args.auth_required and args.user is None:
+        p.error("--auth-required needs --user")
+    asyncio.run(serve(args))
+
+
+if __name__ == "__main__":
+    main()
