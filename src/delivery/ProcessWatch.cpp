@@ -1,0 +1,31 @@
+#include "delivery/ProcessWatch.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/TextUtil.h"
+
+namespace delivery {
+
+void GetProcessPaths(base::TStringList& list, const platform::ProcessTable& table) {
+    std::vector<int> ids = table.ProcessIds();
+    if (ids.size() > static_cast<std::size_t>(MaxProcessIds)) ids.resize(MaxProcessIds);
+    for (int pid : ids) {
+        if (auto path = table.ExecutablePath(pid, MaxProcessPathLength)) list.Add(std::move(*path));
+    }
+}
+
+std::string ProcessFileName(const std::string& path) {
+    const auto cut = path.find_last_of("\\/:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+bool IsProcessRunning(const std::string& name, bool byFullPath, const platform::ProcessTable& table) {
+    base::TStringList paths;
+    GetProcessPaths(paths, table);
+    return std::any_of(paths.begin(), paths.end(), [&](const std::string& path) {
+        return base::SameText(byFullPath ? path : ProcessFileName(path), name);
+    });
+}
+
+}  // namespace delivery

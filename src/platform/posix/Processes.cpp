@@ -1,0 +1,104 @@
+#include "platform/Processes.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <array>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace platform {
+namespace {
+
+struct DirCloser {
+    void operator()(DIR* d) const noexcept { closedir(d); }
+};
+
+std::optional<int> PidOfName(const char* name) {
+    int pid = 0;
+    if (*name == '\0') return std::nullopt;
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (!std::isdigit(static_cast<unsigned char>(*p))) return std::nullopt;
+        if (pid > 100000000) return std::nullopt;
+        pid = pid * 10 + (*p - '0');
+    }
+    return pid;
+}
+
+std::string ProcFile(int pid, const char* leaf) { return "/proc/" + std::to_string(pid) + "/" + leaf; }
+
+std::optional<std::string> ReadLink(const std::string& path) {
+    std::array<char, 4096> buf{};
+    const ssize_t n = readlink(path.c_str(), buf.data(), buf.size());
+    if (n <= 0) return std::nullopt;
+    return std::string(buf.data(), static_cast<std::size_t>(n));
+}
+
+std::vector<std::string> CommandLine(int pid) {
+    std::ifstream in(ProcFile(pid, "cmdline"), std::ios::binary);
+    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> args;
+    std::size_t start = 0;
+    while (start < raw.size()) {
+        std::size_t end = raw.find('\0', start);
+        if (end == std::string::npos) end = raw.size();
+        args.push_back(raw.substr(start, end - start));
+        start = end + 1;
+    }
+    return args;
+}
+
+std::string LastComponent(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsWindowsPath(const std::string& s) {
+    return s.size() >= 3 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':' && s[2] == '\\';
+}
+
+bool IsWineLoader(const std::string& exe) {
+    const std::string name = LastComponent(exe);
+    return name == "wine" || name == "wine64" || name == "wine-preloader" || name == "wine64-preloader";
+}
+
+// Wine shows the Windows program in the command line: its loader rewrites the first word, or, started
+// as "wine PROGRAM", the program is the first argument.
+std::optional<std::string> WindowsProgramOf(int pid, const std::string& exe) {
+    const std::vector<std::string> args = CommandLine(pid);
+    if (!args.empty() && IsWindowsPath(args[0])) return args[0];
+    if (args.size() >= 2 && IsWineLoader(exe) && IsWindowsPath(args[1])) return args[1];
+    return std::nullopt;
+}
+
+class ProcFsTable final : public ProcessTable {
+public:
+    std::vector<int> ProcessIds() const override {
+        std::vector<int> ids;
+        std::unique_ptr<DIR, DirCloser> dir(opendir("/proc"));
+        if (!dir) return ids;
+        while (const dirent* entry = readdir(dir.get())) {
+            if (auto pid = PidOfName(entry->d_name)) ids.push_back(*pid);
+        }
+        return ids;
+    }
+
+    std::optional<std::string> ExecutablePath(int pid, std::size_t maxLength) const override {
+        auto exe = ReadLink(ProcFile(pid, "exe"));
+        if (!exe) return std::nullopt;
+        std::string path = WindowsProgramOf(pid, *exe).value_or(*exe);
+        if (path.size() > maxLength) path.resize(maxLength);
+        return path;
+    }
+};
+
+}  // namespace
+
+const ProcessTable& SystemProcesses() {
+    static const ProcFsTable table;
+    return table;
+}
+
+}  // namespace platform
