@@ -132,7 +132,7 @@ protected:
 
 TEST_F(RealProcesses, FindsRunningConsExeAndLosesItWhenItEnds) {
     const std::string cons = CopyProgram("/bin/sleep", "cons.exe");
-    testsupport::SpawnedProcess child(cons, {cons, "30"});
+    support::SpawnedProcess child(cons, {cons, "30"});
 
     EXPECT_TRUE(IsProcessRunning("CONS.EXE", false));
     base::TStringList all;
@@ -152,11 +152,11 @@ TEST_F(RealProcesses, ProgramUnderWineIsListedWithItsWindowsPath) {
     const std::string wine = CopyProgram("/bin/cat", "wine");
     const std::string windowsPath = "C:\\Consultant\\cons.exe";
     ASSERT_EQ(mkfifo(dir_.File(windowsPath).c_str(), 0600), 0);
-    testsupport::SpawnedProcess loader(wine, {"wine", windowsPath}, dir_.Path());
+    support::SpawnedProcess loader(wine, {"wine", windowsPath}, dir_.Path());
 
     // Wine's own loader rewrites its first word into the Windows path.
     const std::string sleeper = CopyProgram("/bin/sleep", "wine64-preloader");
-    testsupport::SpawnedProcess rewritten(sleeper, {"C:\\Consultant\\CONS.EXE", "30"});
+    support::SpawnedProcess rewritten(sleeper, {"C:\\Consultant\\CONS.EXE", "30"});
 
     const OnlyThese ours({loader.Pid(), rewritten.Pid()});
     base::TStringList list;
@@ -172,7 +172,7 @@ TEST_F(RealProcesses, OtherProgramWithWindowsPathArgumentKeepsItsOwnPath) {
     const std::string tool = CopyProgram("/bin/cat", "tool");
     const std::string windowsPath = "C:\\Consultant\\cons.exe";
     ASSERT_EQ(mkfifo(dir_.File(windowsPath).c_str(), 0600), 0);
-    testsupport::SpawnedProcess child(tool, {"tool", windowsPath}, dir_.Path());
+    support::SpawnedProcess child(tool, {"tool", windowsPath}, dir_.Path());
 
     const OnlyThese ours({child.Pid()});
     base::TStringList list;

@@ -5,13 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
 
 extern char** environ;
 
-namespace testsupport {
+namespace support {
 
 class SpawnedProcess {
 public:
@@ -25,6 +28,7 @@ public:
         const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, args.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) throw std::runtime_error("cannot start " + program);
+        WaitForCommandLine();
     }
     ~SpawnedProcess() { Stop(); }
     SpawnedProcess(const SpawnedProcess&) = delete;
@@ -40,7 +44,17 @@ public:
     }
 
 private:
+    // The new program's arguments show a moment after the spawn returns.
+    void WaitForCommandLine() const {
+        const std::string file = "/proc/" + std::to_string(pid_) + "/cmdline";
+        for (int i = 0; i < 200; ++i) {
+            std::ifstream in(file);
+            if (in.get() != std::char_traits<char>::eof()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
     pid_t pid_ = -1;
 };
 
-}  // namespace testsupport
+}  // namespace support
