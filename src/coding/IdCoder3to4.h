@@ -1,0 +1,21 @@
+#pragma once
+// Groups of three bytes to four characters of a 64-character table.
+#include <cstdint>
+#include <string>
+
+#include "coding/IdCoder.h"
+
+class TIdEncoder3to4 : public TIdEncoder {
+public:
+    explicit TIdEncoder3to4(TIdBaseComponent* owner = nullptr) : TIdEncoder(owner) {}
+
+    // Raises EIdException "Uneven size in Encode." for a limit that would split a group.
+    std::string EncodeStream(base::TStream& source, std::int64_t byteLimit = IdMaxByteLimit) override;
+
+    std::string CodingTable;  // 64 characters, indexed by a 6-bit value
+    char FillChar = '=';      // fills the incomplete last group
+
+protected:
+    // As EncodeStream, also telling how many bytes were consumed.
+    std::string EncodeCounted(base::TStream& source, std::int64_t byteLimit, std::int64_t& consumed);
+};
