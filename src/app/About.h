@@ -1,0 +1,55 @@
+#pragma once
+// The about window: the program's name and version, and a link to its web page.
+#include <string>
+
+#include "platform/Shell.h"
+
+class TAboutBox {
+public:
+    // Colours as 0xRRGGBB.
+    static constexpr unsigned kSkyBlue = 0xA6CAF0;
+    static constexpr unsigned kMoneyGreen = 0xC0DCC0;
+
+    struct TPanel {
+        std::string Hint;
+        unsigned Color = kMoneyGreen;
+        bool Lowered = true;
+        bool HandCursor = true;
+    };
+    struct TPicture {
+        int Width = 90;
+        int Height = 90;
+    };
+    struct TLabel {
+        std::string Caption;  // lines joined by "\n"
+    };
+    struct TButton {
+        std::string Caption;
+        bool Default = true;
+    };
+
+    explicit TAboutBox(platform::Shell& shell = platform::SystemShell());
+
+    // Texts are bytes of the Windows Cyrillic code page.
+    std::string Caption;
+    unsigned Color = kSkyBlue;
+    bool ShowHint = true;
+    TPanel Panel1;
+    TPicture ProgramIcon;
+    TLabel ProductName;
+    TLabel Version;
+    TButton OKButton;
+
+    // The program's web page, from the settings file; empty leaves the link inert.
+    std::string WebAddress;
+
+    // Opens WebAddress when it is an http or https address; anything else is ignored.
+    void Panel1Click();
+
+    // True for "http://" or "https://" with a host, and no blank or control byte anywhere:
+    // the desktop's opener would otherwise run files or other schemes on the user's behalf.
+    static bool IsWebAddress(const std::string& address);
+
+private:
+    platform::Shell& shell_;
+};

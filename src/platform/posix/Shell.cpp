@@ -1,0 +1,44 @@
+#include "platform/Shell.h"
+
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+class PosixShell final : public Shell {
+public:
+    void OpenWebAddress(const std::string& address) override {
+        // The argument vector is ready before the fork: the child only execs.
+        std::string program = "xdg-open";
+        char* const argv[] = {program.data(), const_cast<char*>(address.c_str()), nullptr};
+        const pid_t child = fork();
+        if (child < 0) return;
+        if (child == 0) {
+            // A grandchild runs the opener, so it is never left as a zombie of ours, however
+            // long the browser it starts stays open.
+            setsid();
+            const pid_t opener = fork();
+            if (opener == 0) {
+                execvp(argv[0], argv);
+                _exit(127);
+            }
+            _exit(0);
+        }
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+};
+
+}  // namespace
+
+Shell& SystemShell() {
+    static PosixShell shell;
+    return shell;
+}
+
+}  // namespace platform

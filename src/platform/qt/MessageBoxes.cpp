@@ -1,0 +1,33 @@
+#include "platform/qt/MessageBoxes.h"
+
+#include <QMessageBox>
+
+#include "platform/qt/QtText.h"
+
+namespace qtview {
+
+namespace {
+
+void ShowBox(QWidget* parent, const QString& title, const std::string& text, QMessageBox::Icon icon) {
+    QMessageBox box(parent);
+    box.setWindowTitle(title);
+    box.setIcon(icon);
+    // Server replies hold "<address>" and such; they must show as they are, not as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(ToQt(text));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+}
+
+}  // namespace
+
+void ShowMessageBox(QWidget* parent, const QString& title, const std::string& cp1251Text) {
+    ShowBox(parent, title, cp1251Text, QMessageBox::NoIcon);
+}
+
+void ShowErrorBox(QWidget* parent, const QString& title, const std::string& cp1251Text) {
+    ShowBox(parent, title, cp1251Text, QMessageBox::Critical);
+}
+
+}  // namespace qtview
