@@ -1,0 +1,62 @@
+#include "delivery/Reachability.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace delivery {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The TCP try runs beside the echo: it starts when the echo has failed or its head start is over,
+// and ends by the shared deadline. Destroying it stops and joins it.
+class PortFallback {
+public:
+    PortFallback(const platform::TcpProbe& probe, platform::Ipv4Address to, std::uint16_t port, Clock::time_point start)
+        : thread_([this, &probe, to, port, start](std::stop_token stop) {
+              const auto deadline = start + std::chrono::milliseconds(EchoTimeoutMs);
+              {
+                  std::unique_lock lock(mutex_);
+                  wake_.wait_until(lock, stop, start + std::chrono::milliseconds(EchoHeadStartMs),
+                                   [this] { return echoFailed_; });
+              }
+              if (stop.stop_requested()) return;
+              const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+              result_ = probe.ConnectMs(to, port, static_cast<int>(left), stop);
+          }) {}
+
+    // Called once the echo has had no answer.
+    int Result() {
+        {
+            std::lock_guard lock(mutex_);
+            echoFailed_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+        return result_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    bool echoFailed_ = false;
+    int result_ = -1;
+    std::jthread thread_;  // last: it starts once the members above exist
+};
+
+}  // namespace
+
+int PingHost(const std::string& host) { return PingHost(host, ReachabilityServices{}); }
+
+int PingHost(const std::string& host, const ReachabilityServices& services) {
+    const auto address = services.Resolver->FirstAddress(host);
+    if (!address) return -1;
+    PortFallback fallback(*services.Probe, *address, services.Port, Clock::now());
+    const platform::EchoReply reply = services.Echo->Echo(*address, EchoDataBytes, EchoTimeoutMs);
+    if (reply.RoundTripMs >= 0) return reply.RoundTripMs;
+    return fallback.Result();
+}
+
+}  // namespace delivery

@@ -1,0 +1,298 @@
+#include "platform/IcmpEcho.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "platform/posix/UniqueFd.h"
+
+namespace platform {
+namespace {
+
+using posix::UniqueFd;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint8_t EchoRequestType = 8, EchoReplyType = 0;
+constexpr std::uint8_t UnreachableType = 3, TimeExceededType = 11;
+
+int WholeMs(Clock::duration d) {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
+
+int MsLeft(Clock::time_point deadline) {
+    const int left = WholeMs(deadline - Clock::now());
+    return left < 0 ? 0 : left;
+}
+
+std::uint16_t Checksum(const std::vector<std::uint8_t>& bytes) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) sum += (bytes[i] << 8) | bytes[i + 1];
+    if (bytes.size() % 2 != 0) sum += bytes.back() << 8;
+    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+    return static_cast<std::uint16_t>(~sum);
+}
+
+std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+
+std::vector<std::uint8_t> EchoRequest(std::uint16_t id, std::uint16_t seq, int dataBytes) {
+    std::vector<std::uint8_t> packet(8 + static_cast<std::size_t>(dataBytes));
+    packet[0] = EchoRequestType;
+    packet[4] = static_cast<std::uint8_t>(id >> 8);
+    packet[5] = static_cast<std::uint8_t>(id);
+    packet[6] = static_cast<std::uint8_t>(seq >> 8);
+    packet[7] = static_cast<std::uint8_t>(seq);
+    for (int i = 0; i < dataBytes; ++i) packet[8 + i] = static_cast<std::uint8_t>('a' + i % 23);
+    const std::uint16_t sum = Checksum(packet);
+    packet[2] = static_cast<std::uint8_t>(sum >> 8);
+    packet[3] = static_cast<std::uint8_t>(sum);
+    return packet;
+}
+
+sockaddr_in SocketAddress(const Ipv4Address& to) {
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    std::memcpy(&sin.sin_addr.s_addr, to.data(), 4);
+    return sin;
+}
+
+enum class Verdict { Ignore, Answer, Unreachable };
+
+// What one received ICMP message means for our request. The echo socket hands over the ICMP message
+// alone, with the id the kernel chose; a raw socket adds the IP header and sees every ICMP message.
+Verdict Judge(const std::uint8_t* icmp, std::size_t size, bool checkId, std::uint16_t id, std::uint16_t seq,
+              const std::vector<std::uint8_t>& sent) {
+    if (size < 8) return Verdict::Ignore;
+    if (icmp[0] == EchoReplyType) {
+        if (Get16(icmp + 6) != seq || (checkId && Get16(icmp + 4) != id)) return Verdict::Ignore;
+        if (size != sent.size() || std::memcmp(icmp + 8, sent.data() + 8, size - 8) != 0) return Verdict::Ignore;
+        return Verdict::Answer;
+    }
+    if ((icmp[0] == UnreachableType || icmp[0] == TimeExceededType) && checkId && size >= 8 + 20 + 8) {
+        const std::uint8_t* inner = icmp + 8;
+        const std::size_t innerHeader = static_cast<std::size_t>(inner[0] & 0x0F) * 4;
+        if (innerHeader < 20 || size < 8 + innerHeader + 8) return Verdict::Ignore;
+        const std::uint8_t* orig = inner + innerHeader;
+        if (orig[0] == EchoRequestType && Get16(orig + 4) == id && Get16(orig + 6) == seq) return Verdict::Unreachable;
+    }
+    return Verdict::Ignore;
+}
+
+std::uint16_t NextId() {
+    static std::atomic<std::uint16_t> counter{0};
+    return static_cast<std::uint16_t>((getpid() * 31 + counter.fetch_add(1)) & 0xFFFF);
+}
+
+// nullopt: this way cannot be used here (no right to open such a socket).
+std::optional<int> SocketEcho(bool raw, const Ipv4Address& to, int dataBytes, int timeoutMs) {
+    UniqueFd fd(socket(AF_INET, (raw ? SOCK_RAW : SOCK_DGRAM) | SOCK_CLOEXEC, IPPROTO_ICMP));
+    if (!fd.Valid()) return std::nullopt;
+
+    const std::uint16_t id = NextId();
+    const std::uint16_t seq = 1;
+    const std::vector<std::uint8_t> packet = EchoRequest(id, seq, dataBytes);
+    const sockaddr_in dest = SocketAddress(to);
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::milliseconds(timeoutMs);
+    if (sendto(fd.Get(), packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&dest), sizeof dest) < 0) {
+        return -1;
+    }
+    std::vector<std::uint8_t> buf(65536);
+    for (;;) {
+        pollfd p{fd.Get(), POLLIN, 0};
+        const int ready = poll(&p, 1, MsLeft(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return -1;
+        sockaddr_in from{};
+        socklen_t fromLen = sizeof from;
+        const ssize_t n = recvfrom(fd.Get(), buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+        const auto arrived = Clock::now();
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return -1;
+        }
+        const std::uint8_t* icmp = buf.data();
+        std::size_t size = static_cast<std::size_t>(n);
+        if (raw) {
+            const std::size_t header = size > 0 ? static_cast<std::size_t>(buf[0] & 0x0F) * 4 : 0;
+            if (header < 20 || size < header) continue;
+            icmp += header;
+            size -= header;
+            // A raw socket also sees other hosts' echo replies; only our target's count.
+            if (icmp[0] == EchoReplyType && std::memcmp(&from.sin_addr.s_addr, to.data(), 4) != 0) continue;
+        }
+        switch (Judge(icmp, size, raw, id, seq, packet)) {
+            case Verdict::Answer: return WholeMs(arrived - start);
+            case Verdict::Unreachable: return -1;
+            case Verdict::Ignore: break;
+        }
+    }
+}
+
+const char* const PingPrograms[] = {"/usr/bin/ping", "/bin/ping", "/usr/sbin/ping", "/sbin/ping"};
+
+const char* FindPingProgram() {
+    for (const char* path : PingPrograms) {
+        if (access(path, X_OK) == 0) return path;
+    }
+    return nullptr;
+}
+
+// "... time=0.097 ms" (or "time<1 ms") in the reply line; -1 when absent.
+int ParsePingTime(const std::string& output) {
+    const auto at = output.find("time<");
+    if (at != std::string::npos) return 0;
+    const auto eq = output.find("time=");
+    if (eq == std::string::npos) return -1;
+    std::size_t i = eq + 5;
+    long ms = 0;
+    bool digits = false;
+    while (i < output.size() && output[i] >= '0' && output[i] <= '9') {
+        digits = true;
+        ms = ms * 10 + (output[i] - '0');
+        if (ms > 1000000) return -1;
+        ++i;
+    }
+    return digits ? static_cast<int>(ms) : -1;
+}
+
+class SpawnActions {
+public:
+    SpawnActions() { posix_spawn_file_actions_init(&actions_); }
+    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+    posix_spawn_file_actions_t* Get() { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+};
+
+// Reaps the child on every path; one still running at the end is killed first.
+class ChildGuard {
+public:
+    explicit ChildGuard(pid_t pid) : pid_(pid) {}
+    ~ChildGuard() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            Wait();
+        }
+    }
+    ChildGuard(const ChildGuard&) = delete;
+    ChildGuard& operator=(const ChildGuard&) = delete;
+    // The exit code, -1 when it ended otherwise.
+    int Wait() {
+        int status = 0;
+        pid_t r;
+        do {
+            r = waitpid(pid_, &status, 0);
+        } while (r < 0 && errno == EINTR);
+        pid_ = -1;
+        return r > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_;
+};
+
+std::optional<int> ProgramEcho(const Ipv4Address& to, int dataBytes, int timeoutMs) {
+    const char* program = FindPingProgram();
+    if (program == nullptr) return std::nullopt;
+
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
+    UniqueFd readEnd(pipeFds[0]);
+    UniqueFd writeEnd(pipeFds[1]);
+
+    // The address is ours, in dotted form, never the user's text; no shell is involved.
+    const std::string seconds = std::to_string((timeoutMs + 999) / 1000);
+    std::vector<std::string> args = {"ping", "-n", "-c", "1", "-s", std::to_string(dataBytes),
+                                     "-W", seconds, "-w", seconds, DottedAddress(to)};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    char lcAll[] = "LC_ALL=C";  // the reply line's number form must not follow the user's locale
+    char* envp[] = {lcAll, nullptr};
+
+    SpawnActions actions;
+    posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(actions.Get(), writeEnd.Get(), 1);
+    posix_spawn_file_actions_addopen(actions.Get(), 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(actions.Get(), 3);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program, actions.Get(), nullptr, argv.data(), envp) != 0) return std::nullopt;
+    ChildGuard child(pid);
+    writeEnd.Reset();
+
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs + 1000);
+    std::string output;
+    char buf[512];
+    for (;;) {
+        pollfd p{readEnd.Get(), POLLIN, 0};
+        const int ready = poll(&p, 1, MsLeft(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return -1;  // the guard kills it
+        const ssize_t n = read(readEnd.Get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (output.size() < 65536) output.append(buf, static_cast<std::size_t>(n));
+    }
+    if (child.Wait() != 0) return -1;
+    return ParsePingTime(output);
+}
+
+class MethodEcho final : public IcmpEcho {
+public:
+    explicit MethodEcho(std::vector<EchoMethod> methods) : methods_(std::move(methods)) {}
+
+    EchoReply Echo(const Ipv4Address& to, int dataBytes, int timeoutMs) const override {
+        for (EchoMethod method : methods_) {
+            if (auto ms = Try(method, to, dataBytes, timeoutMs)) return {*ms, method};
+        }
+        return {};
+    }
+
+private:
+    static std::optional<int> Try(EchoMethod method, const Ipv4Address& to, int dataBytes, int timeoutMs) {
+        switch (method) {
+            case EchoMethod::DatagramSocket: return SocketEcho(false, to, dataBytes, timeoutMs);
+            case EchoMethod::RawSocket: return SocketEcho(true, to, dataBytes, timeoutMs);
+            case EchoMethod::PingProgram: return ProgramEcho(to, dataBytes, timeoutMs);
+        }
+        return std::nullopt;
+    }
+
+    std::vector<EchoMethod> methods_;
+};
+
+}  // namespace
+
+std::string EchoMethodName(EchoMethod method) {
+    switch (method) {
+        case EchoMethod::DatagramSocket: return "echo socket";
+        case EchoMethod::RawSocket: return "raw socket";
+        case EchoMethod::PingProgram: return "ping program";
+    }
+    return "unknown";
+}
+
+const IcmpEcho& SystemIcmpEcho() {
+    static const MethodEcho echo({EchoMethod::DatagramSocket, EchoMethod::RawSocket, EchoMethod::PingProgram});
+    return echo;
+}
+
+std::unique_ptr<IcmpEcho> MakeIcmpEcho(std::vector<EchoMethod> methods) {
+    return std::make_unique<MethodEcho>(std::move(methods));
+}
+
+}  // namespace platform

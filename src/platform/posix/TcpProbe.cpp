@@ -1,0 +1,66 @@
+#include "platform/TcpProbe.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "platform/posix/UniqueFd.h"
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often a wait looks whether it was asked to stop.
+constexpr int StopCheckMs = 20;
+
+class SystemProbe final : public TcpProbe {
+public:
+    int ConnectMs(const Ipv4Address& to, std::uint16_t port, int timeoutMs, std::stop_token stop) const override {
+        if (timeoutMs <= 0 || stop.stop_requested()) return -1;
+        posix::UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
+        if (!fd.Valid()) return -1;
+        sockaddr_in sin{};
+        sin.sin_family = AF_INET;
+        sin.sin_port = htons(port);
+        std::memcpy(&sin.sin_addr.s_addr, to.data(), 4);
+
+        const auto start = Clock::now();
+        const auto deadline = start + std::chrono::milliseconds(timeoutMs);
+        if (connect(fd.Get(), reinterpret_cast<const sockaddr*>(&sin), sizeof sin) == 0) return Elapsed(start);
+        if (errno != EINPROGRESS) return -1;
+        while (!stop.stop_requested()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return -1;
+            pollfd p{fd.Get(), POLLOUT, 0};
+            const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left, StopCheckMs)));
+            if (ready < 0 && errno != EINTR) return -1;
+            if (ready <= 0) continue;
+            int error = 0;
+            socklen_t len = sizeof error;
+            if (getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0) return -1;
+            return Elapsed(start);
+        }
+        return -1;
+    }
+
+private:
+    static int Elapsed(Clock::time_point start) {
+        return static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    }
+};
+
+}  // namespace
+
+const TcpProbe& SystemTcpProbe() {
+    static const SystemProbe probe;
+    return probe;
+}
+
+}  // namespace platform

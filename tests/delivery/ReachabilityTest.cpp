@@ -1,0 +1,190 @@
+#include "delivery/Reachability.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using delivery::PingHost;
+using delivery::ReachabilityServices;
+using Clock = std::chrono::steady_clock;
+
+class NoAddress final : public platform::HostResolver {
+public:
+    std::optional<platform::Ipv4Address> FirstAddress(const std::string& host) const override {
+        asked = host;
+        return std::nullopt;
+    }
+    mutable std::string asked;
+};
+
+// An echo with a fixed outcome after a fixed delay, counting its calls.
+class FixedEcho final : public platform::IcmpEcho {
+public:
+    FixedEcho(int ms, std::chrono::milliseconds delay = {}) : ms_(ms), delay_(delay) {}
+    platform::EchoReply Echo(const platform::Ipv4Address& to, int dataBytes, int timeoutMs) const override {
+        ++calls;
+        lastTo = to;
+        lastDataBytes = dataBytes;
+        lastTimeoutMs = timeoutMs;
+        std::this_thread::sleep_for(delay_);
+        return {ms_, platform::EchoMethod::RawSocket};
+    }
+    mutable std::atomic<int> calls{0};
+    mutable platform::Ipv4Address lastTo{};
+    mutable int lastDataBytes = 0, lastTimeoutMs = 0;
+
+private:
+    int ms_;
+    std::chrono::milliseconds delay_;
+};
+
+class RecordingProbe final : public platform::TcpProbe {
+public:
+    int ConnectMs(const platform::Ipv4Address&, std::uint16_t port, int timeoutMs, std::stop_token) const override {
+        ++calls;
+        lastPort = port;
+        lastTimeoutMs = timeoutMs;
+        return -1;
+    }
+    mutable std::atomic<int> calls{0};
+    mutable std::atomic<int> lastPort{0}, lastTimeoutMs{0};
+};
+
+// A loopback listener standing in for the SMTP port.
+class Listener {
+public:
+    Listener() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sin{};
+        sin.sin_family = AF_INET;
+        sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&sin), sizeof sin) != 0 || listen(fd_, 4) != 0) {
+            throw std::runtime_error("cannot listen on loopback");
+        }
+        socklen_t len = sizeof sin;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&sin), &len);
+        port_ = ntohs(sin.sin_port);
+    }
+    ~Listener() { Close(); }
+    void Close() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+    std::uint16_t Port() const { return port_; }
+    // Whether a connection came in; if so, whether the peer had already closed it.
+    bool Accepted(bool* closedByPeer) const {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 0) != 1) return false;
+        const int conn = accept(fd_, nullptr, nullptr);
+        if (conn < 0) return false;
+        char byte;
+        pollfd c{conn, POLLIN, 0};
+        *closedByPeer = poll(&c, 1, 1000) == 1 && recv(conn, &byte, 1, 0) == 0;
+        close(conn);
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+TEST(PingHost, NameWithoutAddressGivesMinusOneAndSendsNothing) {
+    NoAddress resolver;
+    FixedEcho echo(1);
+    RecordingProbe probe;
+    ReachabilityServices services;
+    services.Resolver = &resolver;
+    services.Echo = &echo;
+    services.Probe = &probe;
+    EXPECT_EQ(PingHost("mail.example.invalid", services), -1);
+    EXPECT_EQ(resolver.asked, "mail.example.invalid");
+    EXPECT_EQ(echo.calls, 0);
+    EXPECT_EQ(probe.calls, 0);
+}
+
+TEST(PingHost, EchoesTheDottedAddressWith32BytesAnd5Seconds) {
+    FixedEcho echo(7);
+    RecordingProbe probe;
+    ReachabilityServices services;
+    services.Echo = &echo;
+    services.Probe = &probe;
+    EXPECT_EQ(PingHost("127.0.0.9", services), 7);
+    EXPECT_EQ(echo.lastTo, (platform::Ipv4Address{127, 0, 0, 9}));
+    EXPECT_EQ(echo.lastDataBytes, 32);
+    EXPECT_EQ(echo.lastTimeoutMs, 5000);
+}
+
+TEST(PingHost, AnswerUnderAMillisecondIsZeroAndNoPortIsTried) {
+    Listener smtp;
+    FixedEcho echo(0);
+    ReachabilityServices services;
+    services.Echo = &echo;
+    services.Port = smtp.Port();
+    EXPECT_EQ(PingHost("127.0.0.1", services), 0);
+    bool closed = false;
+    EXPECT_FALSE(smtp.Accepted(&closed)) << "a server that answers the echo sees no connection";
+}
+
+TEST(PingHost, RealEchoToLoopback) {
+    const auto start = Clock::now();
+    const int ms = PingHost("127.0.0.1");
+    EXPECT_GE(ms, 0);
+    EXPECT_LT(ms, 1000);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(PingHost, WithoutEchoAnswerAnAcceptingSmtpPortCounts) {
+    Listener smtp;
+    FixedEcho echo(-1);
+    ReachabilityServices services;
+    services.Echo = &echo;
+    services.Port = smtp.Port();
+    const auto start = Clock::now();
+    const int ms = PingHost("127.0.0.1", services);
+    EXPECT_GE(ms, 0);
+    EXPECT_LT(ms, 1000);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << "a failed echo does not wait for the head start";
+    bool closed = false;
+    ASSERT_TRUE(smtp.Accepted(&closed));
+    EXPECT_TRUE(closed) << "the connection is closed at once";
+}
+
+TEST(PingHost, WithoutEchoAnswerARefusingPortGivesMinusOne) {
+    Listener gone;
+    const std::uint16_t port = gone.Port();
+    gone.Close();
+    FixedEcho echo(-1);
+    ReachabilityServices services;
+    services.Echo = &echo;
+    services.Port = port;
+    EXPECT_EQ(PingHost("127.0.0.1", services), -1);
+}
+
+TEST(PingHost, PortTryStartsAfterTheHeadStartAndKeepsTheSameDeadline) {
+    FixedEcho echo(-1, std::chrono::milliseconds(1500));  // an echo that waits, then gets nothing
+    RecordingProbe probe;
+    ReachabilityServices services;
+    services.Echo = &echo;
+    services.Probe = &probe;
+    services.Port = 2525;
+    EXPECT_EQ(PingHost("127.0.0.1", services), -1);
+    EXPECT_EQ(probe.calls, 1);
+    EXPECT_EQ(probe.lastPort, 2525);
+    // Started about 1000 ms in, so about 4000 ms of the 5000 are left for it.
+    EXPECT_LE(probe.lastTimeoutMs, 4000);
+    EXPECT_GT(probe.lastTimeoutMs, 3500);
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#include "platform/IcmpEcho.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+using platform::EchoMethod;
+
+const platform::Ipv4Address Loopback{127, 0, 0, 1};
+
+std::string PingGroupRange() {
+    std::ifstream in("/proc/sys/net/ipv4/ping_group_range");
+    std::string low, high;
+    in >> low >> high;
+    return low + " " + high;
+}
+
+TEST(IcmpEcho, TheMachinesEchoAnswersOnLoopback) {
+    const platform::EchoReply reply = platform::SystemIcmpEcho().Echo(Loopback, 32, 5000);
+    ASSERT_TRUE(reply.Method.has_value()) << "no way to send an echo on this machine";
+    const std::string way = platform::EchoMethodName(*reply.Method);
+    RecordProperty("echo_method", way);
+    std::cout << "echo went out through the " << way << " (ping_group_range " << PingGroupRange() << ")\n";
+    EXPECT_GE(reply.RoundTripMs, 0);
+    EXPECT_LT(reply.RoundTripMs, 1000);
+}
+
+class EachWay : public testing::TestWithParam<EchoMethod> {};
+
+// Every way that this machine allows gives a real answer; the others report that they could not start.
+TEST_P(EachWay, AnswersOnLoopbackOrCannotStart) {
+    const auto echo = platform::MakeIcmpEcho({GetParam()});
+    const platform::EchoReply reply = echo->Echo(Loopback, 32, 5000);
+    if (!reply.Method) {
+        GTEST_SKIP() << platform::EchoMethodName(GetParam()) << " not allowed here (ping_group_range "
+                     << PingGroupRange() << ")";
+    }
+    EXPECT_EQ(*reply.Method, GetParam());
+    EXPECT_GE(reply.RoundTripMs, 0);
+    EXPECT_LT(reply.RoundTripMs, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EachWay,
+                         testing::Values(EchoMethod::DatagramSocket, EchoMethod::RawSocket, EchoMethod::PingProgram),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case EchoMethod::DatagramSocket: return std::string("EchoSocket");
+                                 case EchoMethod::RawSocket: return std::string("RawSocket");
+                                 case EchoMethod::PingProgram: return std::string("PingProgram");
+                             }
+                             return std::string("Unknown");
+                         });
+
+int OpenDescriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+TEST(IcmpEcho, RepeatedEchoesLeaveNothingBehind) {
+    const int before = OpenDescriptors();
+    for (EchoMethod way : {EchoMethod::DatagramSocket, EchoMethod::RawSocket, EchoMethod::PingProgram}) {
+        const auto echo = platform::MakeIcmpEcho({way});
+        for (int i = 0; i < 5; ++i) echo->Echo(Loopback, 32, 5000);
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a ping program was left unreaped";
+    EXPECT_EQ(errno, ECHILD);
+}
+
+}  // namespace
