@@ -1,5 +1,6 @@
 #include "transport/IdStack.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -9,6 +10,7 @@ std::mutex& StackLock() {
 }
 int gComponents = 0;
 bool gStackExists = false;
+std::atomic<const platform::NameLookup*> gNameLookup{nullptr};
 }  // namespace
 
 void TIdStack::AddComponent() {
@@ -32,3 +34,18 @@ bool TIdStack::Exists() {
     std::lock_guard<std::mutex> guard(StackLock());
     return gStackExists;
 }
+
+const platform::NameLookup& TIdStack::NameLookup() {
+    const platform::NameLookup* lookup = gNameLookup.load();
+    return lookup != nullptr ? *lookup : platform::SystemNameLookup();
+}
+
+void TIdStack::SetNameLookup(const platform::NameLookup* lookup) { gNameLookup.store(lookup); }
+
+std::string TIdStack::LocalHostName() { return platform::LocalHostName(); }
+
+TIdScopedNameLookup::TIdScopedNameLookup(const platform::NameLookup& lookup) : previous_(gNameLookup.load()) {
+    TIdStack::SetNameLookup(&lookup);
+}
+
+TIdScopedNameLookup::~TIdScopedNameLookup() { TIdStack::SetNameLookup(previous_); }

@@ -1,0 +1,74 @@
+#pragma once
+// TCP over IPv4 as the mail transport needs it. Error codes follow the Windows Sockets numbering on
+// every system, so that an error reads the same text wherever the program runs.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+namespace sockerr {
+constexpr int Interrupted = 10004, BadFile = 10009, AccessDenied = 10013, BadAddress = 10014,
+              InvalidArgument = 10022, TooManyFiles = 10024, WouldBlock = 10035, InProgress = 10036,
+              AlreadyInProgress = 10037, NotSocket = 10038, DestinationRequired = 10039, MessageSize = 10040,
+              ProtocolType = 10041, ProtocolOption = 10042, ProtocolNotSupported = 10043,
+              SocketTypeNotSupported = 10044, OperationNotSupported = 10045, FamilyNotSupported = 10046,
+              AddressFamilyNotSupported = 10047, AddressInUse = 10048, AddressNotAvailable = 10049,
+              NetworkDown = 10050, NetworkUnreachable = 10051, NetworkReset = 10052, ConnectionAborted = 10053,
+              ConnectionReset = 10054, NoBuffers = 10055, AlreadyConnected = 10056, NotConnected = 10057,
+              Shutdown = 10058, TooManyReferences = 10059, TimedOut = 10060, ConnectionRefused = 10061,
+              Loop = 10062, NameTooLong = 10063, HostDown = 10064, HostUnreachable = 10065, NotEmpty = 10066,
+              HostNotFound = 11001;
+}  // namespace sockerr
+
+using SocketId = int;
+constexpr SocketId NoSocket = -1;
+
+// The code of the calling thread's last failed socket call.
+int LastSocketError();
+
+// Each call returns -1 (NoSocket) on failure and leaves its code for LastSocketError().
+SocketId SocketOpenTcp();
+int SocketBind(SocketId socket, std::string_view dottedIp, int port);  // empty address: any local one
+int SocketConnect(SocketId socket, std::string_view dottedIp, int port);  // blocks until done
+int SocketSetNoDelay(SocketId socket);
+// 1 when readable, 0 when the limit passed first, -1 on failure; a negative limit waits without end.
+int SocketWaitReadable(SocketId socket, int limitMs);
+// 0 from a receive means the peer closed.
+std::int64_t SocketReceive(SocketId socket, void* buffer, std::size_t count);
+std::int64_t SocketSend(SocketId socket, const void* buffer, std::size_t count);
+int SocketShutdownSend(SocketId socket);
+// Wakes a call blocked on the socket in another thread (a pending connect fails); the descriptor
+// stays reserved until SocketClose, so it cannot be reused under that call.
+int SocketInterrupt(SocketId socket);
+int SocketClose(SocketId socket);
+bool SocketLocalAddress(SocketId socket, std::string& dottedIp, int& port);
+bool SocketPeerAddress(SocketId socket, std::string& dottedIp, int& port);
+
+std::string LocalHostName();
+
+// Four decimal numbers from 0 to 255 separated by "."; leading zeros keep the number decimal.
+bool ParseDottedIPv4(std::string_view text, std::array<std::uint8_t, 4>& octets);
+inline bool IsDottedIPv4(std::string_view text) {
+    std::array<std::uint8_t, 4> octets{};
+    return ParseDottedIPv4(text, octets);
+}
+std::string DottedIPv4(const std::array<std::uint8_t, 4>& octets);
+
+struct NameLookupResult {
+    int Error = 0;  // 0, or the socket error code (HostNotFound when the name is unknown)
+    std::string Address;  // the first IPv4 address, dotted
+};
+
+// Name lookup is a seam: tests put their own in place so that no result depends on the machine's resolver.
+class NameLookup {
+public:
+    virtual ~NameLookup() = default;
+    virtual NameLookupResult LookupIPv4(const std::string& name) const = 0;
+};
+
+const NameLookup& SystemNameLookup();
+
+}  // namespace platform

@@ -1,0 +1,224 @@
+#include "platform/Socket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+thread_local int tLastError = 0;
+
+int MapErrno(int error) {
+    switch (error) {
+        case EINTR: return sockerr::Interrupted;
+        case EBADF: return sockerr::BadFile;
+        case EACCES:
+        case EPERM: return sockerr::AccessDenied;
+        case EFAULT: return sockerr::BadAddress;
+        case EINVAL: return sockerr::InvalidArgument;
+        case EMFILE:
+        case ENFILE: return sockerr::TooManyFiles;
+        case EAGAIN: return sockerr::WouldBlock;
+        case EINPROGRESS: return sockerr::InProgress;
+        case EALREADY: return sockerr::AlreadyInProgress;
+        case ENOTSOCK: return sockerr::NotSocket;
+        case EDESTADDRREQ: return sockerr::DestinationRequired;
+        case EMSGSIZE: return sockerr::MessageSize;
+        case EPROTOTYPE: return sockerr::ProtocolType;
+        case ENOPROTOOPT: return sockerr::ProtocolOption;
+        case EPROTONOSUPPORT: return sockerr::ProtocolNotSupported;
+        case ESOCKTNOSUPPORT: return sockerr::SocketTypeNotSupported;
+        case EOPNOTSUPP: return sockerr::OperationNotSupported;
+        case EPFNOSUPPORT: return sockerr::FamilyNotSupported;
+        case EAFNOSUPPORT: return sockerr::AddressFamilyNotSupported;
+        case EADDRINUSE: return sockerr::AddressInUse;
+        case EADDRNOTAVAIL: return sockerr::AddressNotAvailable;
+        case ENETDOWN: return sockerr::NetworkDown;
+        case ENETUNREACH: return sockerr::NetworkUnreachable;
+        case ENETRESET: return sockerr::NetworkReset;
+        case ECONNABORTED: return sockerr::ConnectionAborted;
+        case ECONNRESET: return sockerr::ConnectionReset;
+        case ENOBUFS:
+        case ENOMEM: return sockerr::NoBuffers;
+        case EISCONN: return sockerr::AlreadyConnected;
+        case ENOTCONN: return sockerr::NotConnected;
+        // A send after our own shutdown, or after the peer reset the line, is EPIPE here.
+        case EPIPE:
+        case ESHUTDOWN: return sockerr::Shutdown;
+        case ETOOMANYREFS: return sockerr::TooManyReferences;
+        case ETIMEDOUT: return sockerr::TimedOut;
+        case ECONNREFUSED: return sockerr::ConnectionRefused;
+        case ELOOP: return sockerr::Loop;
+        case ENAMETOOLONG: return sockerr::NameTooLong;
+        case EHOSTDOWN: return sockerr::HostDown;
+        case EHOSTUNREACH: return sockerr::HostUnreachable;
+        case ENOTEMPTY: return sockerr::NotEmpty;
+        default: return error;
+    }
+}
+
+int Fail() {
+    tLastError = MapErrno(errno);
+    return -1;
+}
+
+bool MakeAddress(std::string_view dottedIp, int port, sockaddr_in& address) {
+    std::memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    if (port < 0 || port > 65535) return false;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (dottedIp.empty()) {
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        return true;
+    }
+    std::array<std::uint8_t, 4> octets{};
+    if (!ParseDottedIPv4(dottedIp, octets)) return false;
+    std::memcpy(&address.sin_addr.s_addr, octets.data(), octets.size());
+    return true;
+}
+
+bool ReadAddress(const sockaddr_in& address, std::string& dottedIp, int& port) {
+    if (address.sin_family != AF_INET) return false;
+    std::array<std::uint8_t, 4> octets{};
+    std::memcpy(octets.data(), &address.sin_addr.s_addr, octets.size());
+    dottedIp = DottedIPv4(octets);
+    port = ntohs(address.sin_port);
+    return true;
+}
+
+class PosixNameLookup final : public NameLookup {
+public:
+    NameLookupResult LookupIPv4(const std::string& name) const override {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        const int rc = getaddrinfo(name.c_str(), nullptr, &hints, &found);
+        NameLookupResult result;
+        if (rc != 0 || found == nullptr) {
+            constexpr int TryAgain = 11002;
+            result.Error = rc == EAI_AGAIN ? TryAgain : sockerr::HostNotFound;
+            if (found != nullptr) freeaddrinfo(found);
+            return result;
+        }
+        int port = 0;
+        ReadAddress(*reinterpret_cast<const sockaddr_in*>(found->ai_addr), result.Address, port);
+        freeaddrinfo(found);
+        return result;
+    }
+};
+
+}  // namespace
+
+int LastSocketError() { return tLastError; }
+
+SocketId SocketOpenTcp() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    return fd < 0 ? Fail() : fd;
+}
+
+int SocketBind(SocketId socket, std::string_view dottedIp, int port) {
+    sockaddr_in address{};
+    if (!MakeAddress(dottedIp, port, address)) {
+        tLastError = sockerr::AddressNotAvailable;
+        return -1;
+    }
+    return bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0 ? Fail() : 0;
+}
+
+int SocketConnect(SocketId socket, std::string_view dottedIp, int port) {
+    sockaddr_in address{};
+    if (!MakeAddress(dottedIp, port, address)) {
+        tLastError = sockerr::AddressNotAvailable;
+        return -1;
+    }
+    if (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return 0;
+    if (errno != EINTR) return Fail();
+    // An interrupted connect goes on in the background; wait for its outcome like a blocking one.
+    pollfd p{socket, POLLOUT, 0};
+    while (poll(&p, 1, -1) < 0) {
+        if (errno != EINTR) return Fail();
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) < 0) return Fail();
+    if (error == 0) return 0;
+    errno = error;
+    return Fail();
+}
+
+int SocketSetNoDelay(SocketId socket) {
+    const int on = 1;
+    return setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) < 0 ? Fail() : 0;
+}
+
+int SocketWaitReadable(SocketId socket, int limitMs) {
+    pollfd p{socket, POLLIN, 0};
+    for (;;) {
+        const int rc = poll(&p, 1, limitMs < 0 ? -1 : limitMs);
+        if (rc > 0) return (p.revents & POLLNVAL) != 0 ? (tLastError = sockerr::NotSocket, -1) : 1;
+        if (rc == 0) return 0;
+        // A signal is not the peer's doing; a limited wait simply ends early and counts as passed.
+        if (errno != EINTR) return Fail();
+        if (limitMs >= 0) return 0;
+    }
+}
+
+std::int64_t SocketReceive(SocketId socket, void* buffer, std::size_t count) {
+    for (;;) {
+        const ssize_t n = recv(socket, buffer, count, 0);
+        if (n >= 0) return n;
+        if (errno != EINTR) return Fail();
+    }
+}
+
+std::int64_t SocketSend(SocketId socket, const void* buffer, std::size_t count) {
+    for (;;) {
+        // MSG_NOSIGNAL: a closed peer must give an error code, not end the process.
+        const ssize_t n = send(socket, buffer, count, MSG_NOSIGNAL);
+        if (n >= 0) return n;
+        if (errno != EINTR) return Fail();
+    }
+}
+
+int SocketShutdownSend(SocketId socket) { return shutdown(socket, SHUT_WR) < 0 ? Fail() : 0; }
+
+int SocketInterrupt(SocketId socket) { return shutdown(socket, SHUT_RDWR) < 0 ? Fail() : 0; }
+
+int SocketClose(SocketId socket) { return close(socket) < 0 ? Fail() : 0; }
+
+bool SocketLocalAddress(SocketId socket, std::string& dottedIp, int& port) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) < 0) return Fail(), false;
+    return ReadAddress(address, dottedIp, port);
+}
+
+bool SocketPeerAddress(SocketId socket, std::string& dottedIp, int& port) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) < 0) return Fail(), false;
+    return ReadAddress(address, dottedIp, port);
+}
+
+std::string LocalHostName() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (gethostname(name, sizeof name - 1) < 0) return std::string();
+    return name;
+}
+
+const NameLookup& SystemNameLookup() {
+    static const PosixNameLookup lookup;
+    return lookup;
+}
+
+}  // namespace platform

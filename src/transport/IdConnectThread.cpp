@@ -1,0 +1,35 @@
+#include "transport/IdConnectThread.h"
+
+#include <utility>
+
+#include "transport/IdException.h"
+
+TIdConnectThread::TIdConnectThread(platform::SocketId socket, std::string ip, int port)
+    : socket_(socket), ip_(std::move(ip)), port_(port) {}
+
+TIdConnectThread::~TIdConnectThread() {
+    // Never wait on a connect that nobody gave up on yet: wake it first.
+    if (thread_.joinable() && TryTerminate()) platform::SocketInterrupt(socket_);
+    WaitFor();
+}
+
+void TIdConnectThread::Start() { thread_ = std::thread([this] { Execute(); }); }
+
+void TIdConnectThread::WaitFor() {
+    if (thread_.joinable()) thread_.join();
+}
+
+bool TIdConnectThread::TryTerminate() noexcept {
+    bool expected = false;
+    return terminated_.compare_exchange_strong(expected, true, std::memory_order_acq_rel);
+}
+
+void TIdConnectThread::Execute() {
+    if (platform::SocketConnect(socket_, ip_, port_) != 0) {
+        const int code = platform::LastSocketError();
+        // These come from the waiting side having given the socket up already.
+        if (code != platform::sockerr::BadFile && code != platform::sockerr::NotSocket)
+            failureMessage_ = EIdSocketError::MessageOf(code);
+    }
+    terminated_.store(true, std::memory_order_release);
+}

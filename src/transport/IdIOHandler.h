@@ -1,0 +1,25 @@
+#pragma once
+// What a connection needs of the layer that moves its bytes.
+#include <cstdint>
+#include <string>
+
+#include "transport/IdComponent.h"
+
+class TIdIOHandler : public TIdComponent {
+public:
+    using TIdComponent::TIdComponent;
+
+    virtual void AfterAccept() {}
+    virtual void CloseHandle() = 0;
+    // Timeout in ms: positive limits the connect, 0 and -1 do not, -2 uses the connect thread unlimited.
+    virtual void ConnectSocket(const std::string& host, int port, int timeout, const std::string& boundIP,
+                               int boundPort) = 0;
+    virtual bool Connected() const = 0;
+    virtual void Open() = 0;
+    // False when the limit (ms, 0 = none) passed first or the wait failed.
+    virtual bool WaitReadable(int limitMs) = 0;
+    // One platform call each: the count, 0 when the peer closed, -1 on failure (see LastError).
+    virtual std::int64_t ReceiveBytes(void* buffer, std::int64_t count) = 0;
+    virtual std::int64_t SendBytes(const void* buffer, std::int64_t count) = 0;
+    virtual int LastError() const = 0;
+};

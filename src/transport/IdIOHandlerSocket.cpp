@@ -1,0 +1,100 @@
+#include "transport/IdIOHandlerSocket.h"
+
+#include <chrono>
+#include <thread>
+
+#include "base/TextUtil.h"
+#include "transport/IdConnectThread.h"
+#include "transport/IdException.h"
+#include "transport/IdStack.h"
+
+TIdIOHandlerSocket::TIdIOHandlerSocket(TIdBaseComponent* owner)
+    : TIdIOHandler(owner),
+      ConnectWaitSleep([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {}
+
+TIdIOHandlerSocket::~TIdIOHandlerSocket() = default;
+
+TIdSocksInfo& TIdIOHandlerSocket::SocksInfo() {
+    if (!socksInfo_) socksInfo_ = std::make_unique<TIdSocksInfo>();
+    return *socksInfo_;
+}
+
+void TIdIOHandlerSocket::Open() {
+    if (binding_) binding_->Reset();
+    else binding_ = std::make_unique<TIdSocketHandle>();
+}
+
+bool TIdIOHandlerSocket::Connected() const { return binding_ && binding_->HandleAllocated(); }
+
+void TIdIOHandlerSocket::CloseHandle() {
+    if (binding_) binding_->CloseSocket();
+}
+
+int TIdIOHandlerSocket::LastError() const { return binding_ ? binding_->LastError() : 0; }
+
+std::string TIdIOHandlerSocket::ResolveHost(const std::string& host) {
+    if (base::SameText(host, "LOCALHOST")) return "127.0.0.1";
+    if (platform::IsDottedIPv4(host)) return host;
+    ReportStatus(TIdStatus::hsResolving, host);
+    const platform::NameLookupResult found = TIdStack::NameLookup().LookupIPv4(host);
+    if (found.Error != 0) throw EIdSocketError(found.Error);
+    if (found.Address.empty()) throw EIdSocketError(platform::sockerr::HostNotFound);
+    return found.Address;
+}
+
+void TIdIOHandlerSocket::ConnectSocket(const std::string& host, int port, int timeout, const std::string& boundIP,
+                                       int boundPort) {
+    if (!binding_) Open();
+    binding_->AllocateSocket();
+    binding_->Bind(boundIP, boundPort);
+    const std::string address = ResolveHost(host);
+    binding_->SetPeer(address, port);
+    if (!UseNagle) binding_->SetNoDelay();
+    ReportStatus(TIdStatus::hsConnecting, address);
+    if (timeout == 0 || (timeout < 0 && timeout != -2)) binding_->Connect();
+    else WaitForConnectThread(timeout);
+    binding_->UpdateBindingLocal();
+    binding_->UpdateBindingPeer();
+}
+
+void TIdIOHandlerSocket::WaitForConnectThread(int timeout) {
+    TIdConnectThread thread(binding_->Handle(), binding_->PeerIP, binding_->PeerPort);
+    thread.Start();
+    const int step = ConnectWaitStep;
+    const bool unlimited = timeout == -2;
+    int remaining = unlimited ? step + 1 : timeout;
+    while (remaining > step) {
+        ConnectWaitSleep(step);
+        remaining = unlimited ? step + 1 : remaining - step;
+        if (thread.Terminated()) {
+            remaining = 0;
+            break;
+        }
+    }
+    if (remaining > 0) ConnectWaitSleep(remaining);
+    if (thread.TryTerminate()) {
+        // The thread may still be blocked in connect: wake it and let it end before the
+        // descriptor is released, or a new open could reuse the number under it.
+        platform::SocketInterrupt(binding_->Handle());
+        thread.WaitFor();
+        CloseHandle();
+        throw EIdConnectTimeout();
+    }
+    thread.WaitFor();
+    if (!thread.FailureMessage().empty()) throw EIdConnectException(thread.FailureMessage());
+}
+
+bool TIdIOHandlerSocket::WaitReadable(int limitMs) {
+    if (!Connected()) throw EIdConnClosedGracefully();
+    return platform::SocketWaitReadable(binding_->Handle(), limitMs > 0 ? limitMs : -1) == 1;
+}
+
+std::int64_t TIdIOHandlerSocket::ReceiveBytes(void* buffer, std::int64_t count) {
+    if (!Connected()) throw EIdClosedSocket();
+    return binding_->Receive(buffer, count);
+}
+
+std::int64_t TIdIOHandlerSocket::SendBytes(const void* buffer, std::int64_t count) {
+    if (!Connected()) throw EIdClosedSocket();
+    return binding_->Send(buffer, count);
+}

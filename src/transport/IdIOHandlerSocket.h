@@ -1,0 +1,44 @@
+#pragma once
+// The socket handler: allocates, binds, resolves and connects one TCP socket, then moves its bytes.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "transport/IdIOHandler.h"
+#include "transport/IdSocketHandle.h"
+#include "transport/IdSocksInfo.h"
+
+class TIdIOHandlerSocket : public TIdIOHandler {
+public:
+    explicit TIdIOHandlerSocket(TIdBaseComponent* owner = nullptr);
+    ~TIdIOHandlerSocket() override;
+
+    // False sets the TCP no-delay option before connecting.
+    bool UseNagle = true;
+    TIdSocksInfo& SocksInfo();
+
+    // The sleep between two looks at the connect thread; tests replace it to count the steps.
+    std::function<void(int ms)> ConnectWaitSleep;
+
+    // Null until Open.
+    TIdSocketHandle* Binding() const noexcept { return binding_.get(); }
+
+    void CloseHandle() override;
+    void ConnectSocket(const std::string& host, int port, int timeout, const std::string& boundIP,
+                       int boundPort) override;
+    bool Connected() const override;
+    void Open() override;
+    bool WaitReadable(int limitMs) override;
+    std::int64_t ReceiveBytes(void* buffer, std::int64_t count) override;
+    std::int64_t SendBytes(const void* buffer, std::int64_t count) override;
+    int LastError() const override;
+
+    static constexpr int ConnectWaitStep = 125;
+
+private:
+    std::string ResolveHost(const std::string& host);
+    void WaitForConnectThread(int timeout);
+
+    std::unique_ptr<TIdSocketHandle> binding_;
+    std::unique_ptr<TIdSocksInfo> socksInfo_;
+};

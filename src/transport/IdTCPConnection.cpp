@@ -1,0 +1,255 @@
+#include "transport/IdTCPConnection.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string_view>
+
+#include "base/TextUtil.h"
+#include "platform/Socket.h"
+#include "transport/IdException.h"
+
+TIdTCPConnection::TIdTCPConnection(TIdBaseComponent* owner) : TIdComponent(owner) {}
+
+TIdTCPConnection::~TIdTCPConnection() { TIdTCPConnection::DropSocket(); }
+
+void TIdTCPConnection::SetIOHandler(TIdIOHandler* handler) {
+    if (handler == ioHandler_) return;
+    ownedHandler_.reset();
+    ioHandler_ = handler;
+}
+
+void TIdTCPConnection::AdoptIOHandler(std::unique_ptr<TIdIOHandler> handler) {
+    ownedHandler_ = std::move(handler);
+    ioHandler_ = ownedHandler_.get();
+}
+
+void TIdTCPConnection::ReleaseOwnedIOHandler() {
+    if (!ownedHandler_) return;
+    ownedHandler_.reset();
+    ioHandler_ = nullptr;
+}
+
+void TIdTCPConnection::DoOnDisconnected() {
+    if (OnDisconnected) OnDisconnected(this);
+}
+
+void TIdTCPConnection::ResetInputState() {
+    receivedData_.Clear();
+    closedByPeer_ = false;
+}
+
+bool TIdTCPConnection::CheckPeerClosed(bool raiseIfClosed, bool ignoreBuffered) {
+    bool closed;
+    if (closedByPeer_ || ioHandler_ == nullptr) {
+        closed = ioHandler_ != nullptr;
+        if (ioHandler_ != nullptr && ioHandler_->Connected()) {
+            DropSocket();
+            ReportStatus(TIdStatus::hsDisconnected);
+            DoOnDisconnected();
+        }
+    } else {
+        closed = !ioHandler_->Connected();
+    }
+    if (closed && raiseIfClosed && (receivedData_.Size() == 0 || ignoreBuffered)) throw EIdConnClosedGracefully();
+    return closed;
+}
+
+bool TIdTCPConnection::IsConnected() {
+    CheckPeerClosed(false, false);
+    return ioHandler_ != nullptr && ioHandler_->Connected();
+}
+
+std::int64_t TIdTCPConnection::ReceiveChunk() {
+    const int limit = ReadTimeout > 0 ? ReadTimeout : 0;
+    CheckPeerClosed(true, false);
+    if (!IsConnected()) throw EIdNotConnected();
+    const std::int64_t chunkSize = std::max(1, RecvBufferSize);
+    std::int64_t n = 0;
+    do {
+        if (!ioHandler_->WaitReadable(limit)) throw EIdReadTimeout();
+        chunkBuffer_.SetSize(chunkSize);
+        n = ioHandler_->ReceiveBytes(chunkBuffer_.Data(), chunkSize);
+        closedByPeer_ = n == 0;
+        if (n < 0) {
+            const int code = ioHandler_->LastError();
+            if (code != platform::sockerr::Shutdown && code != platform::sockerr::ConnectionAborted)
+                throw EIdSocketError(code);
+            DropSocket();
+            if (receivedData_.Size() == 0) throw EIdSocketError(code);
+            n = 0;
+        }
+        if (n > 0) {
+            chunkBuffer_.SetSize(n);
+            char* bytes = chunkBuffer_.Data();
+            if (ASCIIFilter)
+                for (std::int64_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(bytes[i] & 0x7F);
+            receivedData_.Append(bytes, n);
+        }
+        CheckPeerClosed(true, false);
+    } while (n == 0 && IsConnected());
+    return n;
+}
+
+std::string TIdTCPConnection::TakeReceived(std::int64_t count) {
+    std::string taken = receivedData_.TakeBytes(count);
+    DoWork(TWorkMode::wmRead, count);
+    return taken;
+}
+
+bool TIdTCPConnection::LineTooLong(std::int64_t position, std::int64_t searched, int maxLength) const {
+    if (maxLength == 0) return false;
+    if (position > 0) return position - 1 > maxLength;
+    return searched > maxLength;
+}
+
+std::string TIdTCPConnection::ReadLine(const std::string& terminator, int maxLength) {
+    const std::string term = terminator.empty() ? std::string("\n") : terminator;
+    if (maxLength < 0) maxLength = MaxLineLength;
+    if (maxLength < 0) maxLength = 0;
+    lineWasSplit_ = false;
+    std::int64_t position = 0;
+    std::int64_t searched = 0;
+    while (true) {
+        const std::int64_t size = receivedData_.Size();
+        if (size > 0) {
+            // Only what arrived since the last look, less a terminator's worth that may straddle.
+            const std::int64_t from = std::max<std::int64_t>(0, searched - static_cast<std::int64_t>(term.size()) + 1);
+            const std::string_view unread(receivedData_.Memory(), static_cast<std::size_t>(size));
+            const std::size_t found = unread.find(term, static_cast<std::size_t>(from));
+            if (found != std::string_view::npos) position = static_cast<std::int64_t>(found) + 1;
+            searched = size;
+        }
+        if (LineTooLong(position, searched, maxLength)) {
+            if (MaxLineAction == TIdMaxLineAction::maException) throw EIdReadLnMaxLineLengthExceeded();
+            lineWasSplit_ = true;
+            return TakeReceived(maxLength);
+        }
+        if (position > 0) break;
+        CheckPeerClosed(true, true);
+        // The close came while only part of a line was buffered: that part is never a line.
+        if (ReceiveChunk() == 0) return std::string();
+    }
+    std::string line = TakeReceived(position + static_cast<std::int64_t>(term.size()) - 1);
+    line.resize(line.size() - term.size());
+    if (term == "\n" && !line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+std::string TIdTCPConnection::ReadNonEmptyLine(int maxAttempts) {
+    std::string result;
+    for (int attempts = 0; result.empty() && attempts < maxAttempts; ++attempts)
+        result = base::Trim(ReadLine("\n", -1));
+    return result;
+}
+
+void TIdTCPConnection::ReadBytes(void* buffer, std::int64_t count) {
+    if (count < 1 || buffer == nullptr) return;
+    while (receivedData_.Size() < count) {
+        ReceiveChunk();
+        CheckPeerClosed(true, true);
+    }
+    std::memcpy(buffer, receivedData_.Memory(), static_cast<std::size_t>(count));
+    receivedData_.DropBytes(count);
+    DoWork(TWorkMode::wmRead, count);
+}
+
+void TIdTCPConnection::WriteText(const std::string& text) {
+    if (text.empty()) return;
+    WriteBytes(text.data(), static_cast<std::int64_t>(text.size()));
+}
+
+void TIdTCPConnection::WriteLine(const std::string& text) { WriteText(text + "\r\n"); }
+
+void TIdTCPConnection::WriteLines(const base::TStringList& lines) {
+    for (const std::string& line : lines) WriteLine(line);
+}
+
+void TIdTCPConnection::WriteBytes(const void* buffer, std::int64_t count) {
+    if (count < 1 || buffer == nullptr) return;
+    CheckPeerClosed(true, true);
+    if (!IsConnected()) throw EIdNotConnected();
+    const char* bytes = static_cast<const char*>(buffer);
+    std::int64_t sent = 0;
+    while (sent < count) {
+        const std::int64_t n = ioHandler_->SendBytes(bytes + sent, count - sent);
+        closedByPeer_ = n == 0;
+        CheckPeerClosed(true, false);
+        if (n < 0) {
+            const int code = ioHandler_->LastError();
+            if (code == platform::sockerr::Shutdown || code == platform::sockerr::ConnectionAborted ||
+                code == platform::sockerr::ConnectionReset)
+                DropSocket();
+            throw EIdSocketError(code);
+        }
+        DoWork(TWorkMode::wmWrite, n);
+        sent += n;
+    }
+}
+
+TIdReplyCodes TIdTCPConnection::CodesOf(int allowedCode) {
+    if (allowedCode == -1) return {};
+    return {static_cast<std::int16_t>(allowedCode)};
+}
+
+int TIdTCPConnection::SendCommand(const std::string& text, const TIdReplyCodes& allowedCodes) {
+    WriteLine(text);
+    return ReadReply(allowedCodes);
+}
+
+int TIdTCPConnection::SendCommand(const std::string& text, std::initializer_list<std::int16_t> allowedCodes) {
+    return SendCommand(text, TIdReplyCodes(allowedCodes));
+}
+
+int TIdTCPConnection::SendCommand(const std::string& text, int allowedCode) {
+    return SendCommand(text, CodesOf(allowedCode));
+}
+
+int TIdTCPConnection::ReadReply(const TIdReplyCodes& allowedCodes) {
+    ReadReplyLines();
+    return CheckReplyCode(lastReply_.NumericCode(), allowedCodes);
+}
+
+int TIdTCPConnection::ReadReply(std::initializer_list<std::int16_t> allowedCodes) {
+    return ReadReply(TIdReplyCodes(allowedCodes));
+}
+
+int TIdTCPConnection::ReadReply(int allowedCode) { return ReadReply(CodesOf(allowedCode)); }
+
+void TIdTCPConnection::ReadReplyLines() {
+    base::TStringList lines;
+    std::string line = ReadNonEmptyLine(INT_MAX);
+    lines.Add(line);
+    if (line.size() > 3 && line[3] == '-') {
+        const std::string end = line.substr(0, 3) + " ";
+        do {
+            line = ReadNonEmptyLine(INT_MAX);
+            lines.Add(line);
+        } while (line.size() >= 4 && !base::SameText(line.substr(0, 4), end));
+    }
+    lastReply_.ParseLines(lines);
+}
+
+int TIdTCPConnection::CheckReplyCode(int code, const TIdReplyCodes& allowedCodes) {
+    const std::int16_t shortCode = static_cast<std::int16_t>(static_cast<std::uint16_t>(code & 0xFFFF));
+    if (allowedCodes.empty()) return shortCode;
+    if (std::find(allowedCodes.begin(), allowedCodes.end(), shortCode) != allowedCodes.end()) return shortCode;
+    RaiseReplyError();
+    return shortCode;  // only when an override chose not to raise
+}
+
+void TIdTCPConnection::RaiseReplyError() { throw EIdProtocolReplyError(lastReply_.NumericCode(), lastReply_.Text().Text()); }
+
+void TIdTCPConnection::CloseConnection() {
+    ReportStatus(TIdStatus::hsDisconnecting);
+    DropSocket();
+    ReleaseOwnedIOHandler();
+    DoOnDisconnected();
+    ReportStatus(TIdStatus::hsDisconnected);
+}
+
+void TIdTCPConnection::DropSocket() {
+    if (ioHandler_ == nullptr) return;
+    closedByPeer_ = true;
+    ioHandler_->CloseHandle();
+}

@@ -1,0 +1,128 @@
+#include "platform/Socket.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "support/LoopbackListeners.h"
+#include "support/ScriptedPeer.h"
+
+namespace {
+
+namespace se = platform::sockerr;
+
+struct DottedCase {
+    const char* Text;
+    bool Valid;
+    const char* Canonical;
+};
+
+TEST(Socket, DottedAddressesAreFourDecimalNumbersUpTo255) {
+    const DottedCase cases[] = {
+        {"127.0.0.1", true, "127.0.0.1"},
+        {"0.0.0.0", true, "0.0.0.0"},
+        {"255.255.255.255", true, "255.255.255.255"},
+        {"010.001.0.1", true, "10.1.0.1"},  // decimal, never octal
+        {"0000000000127.0.0.1", true, "127.0.0.1"},
+        {"256.0.0.1", false, ""},
+        {"1.2.3", false, ""},
+        {"1.2.3.4.5", false, ""},
+        {"1..3.4", false, ""},
+        {".1.2.3", false, ""},
+        {"1.2.3.", false, ""},
+        {"1.2.3.4 ", false, ""},
+        {"-1.2.3.4", false, ""},
+        {"0x7f.0.0.1", false, ""},
+        {"localhost", false, ""},
+        {"", false, ""},
+    };
+    for (const DottedCase& c : cases) {
+        std::array<std::uint8_t, 4> octets{};
+        EXPECT_EQ(platform::ParseDottedIPv4(c.Text, octets), c.Valid) << c.Text;
+        if (c.Valid) {
+            EXPECT_EQ(platform::DottedIPv4(octets), c.Canonical) << c.Text;
+        }
+    }
+}
+
+class SocketFixture : public testing::Test {
+protected:
+    void TearDown() override {
+        if (socket_ != platform::NoSocket) platform::SocketClose(socket_);
+    }
+    platform::SocketId Open() {
+        socket_ = platform::SocketOpenTcp();
+        EXPECT_NE(socket_, platform::NoSocket);
+        return socket_;
+    }
+    platform::SocketId socket_ = platform::NoSocket;
+};
+
+TEST_F(SocketFixture, ErrorsUseTheWindowsSocketsCodes) {
+    testsupport::RefusingPort refusing;
+    Open();
+    EXPECT_EQ(platform::SocketConnect(socket_, "127.0.0.1", refusing.Port()), -1);
+    EXPECT_EQ(platform::LastSocketError(), se::ConnectionRefused);
+
+    const platform::SocketId second = platform::SocketOpenTcp();
+    EXPECT_EQ(platform::SocketBind(second, "127.0.0.1", refusing.Port()), -1);
+    EXPECT_EQ(platform::LastSocketError(), se::AddressInUse);
+    platform::SocketClose(second);
+}
+
+TEST_F(SocketFixture, SendAfterShutdownAndAfterAResetHaveTheirCodes) {
+    testsupport::ScriptedPeer peer("S: 220\n!reset\n");
+    Open();
+    ASSERT_EQ(platform::SocketConnect(socket_, "127.0.0.1", peer.Port()), 0);
+    char buffer[16];
+    ASSERT_EQ(platform::SocketWaitReadable(socket_, 2000), 1);
+    ASSERT_EQ(platform::SocketReceive(socket_, buffer, 5), 5);
+    EXPECT_EQ(peer.Finish(), "");
+    EXPECT_EQ(platform::SocketReceive(socket_, buffer, sizeof buffer), -1);
+    EXPECT_EQ(platform::LastSocketError(), se::ConnectionReset);
+
+    const platform::SocketId other = platform::SocketOpenTcp();
+    testsupport::ScriptedPeer quiet("!silence 100\n");
+    ASSERT_EQ(platform::SocketConnect(other, "127.0.0.1", quiet.Port()), 0);
+    ASSERT_EQ(platform::SocketShutdownSend(other), 0);
+    EXPECT_EQ(platform::SocketSend(other, "x", 1), -1);
+    EXPECT_EQ(platform::LastSocketError(), se::Shutdown);
+    platform::SocketClose(other);
+}
+
+TEST_F(SocketFixture, WaitReadableHonoursItsLimit) {
+    testsupport::ScriptedPeer peer("!stall 300\nS: 220\n");
+    Open();
+    ASSERT_EQ(platform::SocketConnect(socket_, "127.0.0.1", peer.Port()), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(platform::SocketWaitReadable(socket_, 100), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_EQ(platform::SocketWaitReadable(socket_, -1), 1);
+    std::string ip;
+    int port = 0;
+    ASSERT_TRUE(platform::SocketPeerAddress(socket_, ip, port));
+    EXPECT_EQ(ip, "127.0.0.1");
+    EXPECT_EQ(port, peer.Port());
+}
+
+// The descriptor of a connect blocked in another thread must not be closed under it; the
+// interrupt wakes the connect and keeps the descriptor until the caller closes it.
+TEST_F(SocketFixture, InterruptWakesAConnectThatWouldNeverComplete) {
+    testsupport::FullBacklogListener listener;
+    Open();
+    auto connecting = std::async(std::launch::async, [&] {
+        const int rc = platform::SocketConnect(socket_, "127.0.0.1", listener.Port());
+        return rc == 0 ? 0 : platform::LastSocketError();
+    });
+    EXPECT_EQ(connecting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    const auto start = std::chrono::steady_clock::now();
+    platform::SocketInterrupt(socket_);
+    ASSERT_EQ(connecting.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_NE(connecting.get(), 0);
+}
+
+}  // namespace

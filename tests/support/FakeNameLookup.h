@@ -1,0 +1,24 @@
+#pragma once
+// A name lookup that answers from a table, so that no test depends on the machine's resolver.
+#include <map>
+#include <string>
+
+#include "platform/Socket.h"
+
+namespace testsupport {
+
+class FakeNameLookup : public platform::NameLookup {
+public:
+    // Names not in the table are not found (11001).
+    std::map<std::string, std::string> Addresses;
+    mutable int Lookups = 0;
+
+    platform::NameLookupResult LookupIPv4(const std::string& name) const override {
+        ++Lookups;
+        const auto found = Addresses.find(name);
+        if (found == Addresses.end()) return {platform::sockerr::HostNotFound, {}};
+        return {0, found->second};
+    }
+};
+
+}  // namespace testsupport

@@ -1,0 +1,410 @@
+#include "ScriptedPeer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int SliceMs = 20;
+
+int MsLeft(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+std::string Quote(std::string_view bytes) {
+    std::string quoted(1, '"');
+    quoted += ScriptedPeer::Printable(bytes);
+    quoted += '"';
+    return quoted;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+ScriptedPeer::ScriptedPeer(std::string_view transcript, ScriptedPeerLimits limits) : limits_(limits) {
+    std::vector<std::string> errors;
+    steps_ = Parse(transcript, errors);
+    if (!errors.empty()) {
+        std::string all;
+        for (const std::string& e : errors) all += e + "\n";
+        throw std::invalid_argument("bad transcript:\n" + all);
+    }
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener_ < 0) throw std::runtime_error("scripted peer: no socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0 || listen(listener_, 16) < 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) < 0) {
+        close(listener_);
+        throw std::runtime_error(std::string("scripted peer: cannot listen: ") + std::strerror(errno));
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Run(); });
+}
+
+ScriptedPeer::~ScriptedPeer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (client_ >= 0) close(client_);
+    if (listener_ >= 0) close(listener_);
+}
+
+std::string ScriptedPeer::Finish(int limitMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+    while (!done_ && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!done_) {
+        stop_ = true;
+        std::lock_guard<std::mutex> guard(mutex_);
+        failures_.push_back("the script did not end within " + std::to_string(limitMs) + " ms");
+    }
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::string report;
+    for (const std::string& f : failures_) report += f + "\n";
+    return report;
+}
+
+std::string ScriptedPeer::Received() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return received_;
+}
+
+std::vector<std::string> ScriptedPeer::ClientLines() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return lines_;
+}
+
+int ScriptedPeer::Connections() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return connections_;
+}
+
+std::string ScriptedPeer::Unescape(std::string_view text) {
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            bytes += text[i];
+            continue;
+        }
+        const char c = text[++i];
+        if (c == 'r') bytes += '\r';
+        else if (c == 'n') bytes += '\n';
+        else if (c == 't') bytes += '\t';
+        else if (c == '\\') bytes += '\\';
+        else if (c == 'x' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
+            bytes += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+            i += 2;
+        } else {
+            bytes += '\\';
+            bytes += c;
+        }
+    }
+    return bytes;
+}
+
+std::string ScriptedPeer::Printable(std::string_view bytes) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\\') out += "\\\\";
+        else if (c < 0x20 || c >= 0x7F) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else out += static_cast<char>(c);
+    }
+    return out;
+}
+
+std::vector<ScriptedPeer::Step> ScriptedPeer::Parse(std::string_view transcript, std::vector<std::string>& errors) {
+    static const char* verbs[] = {"!send", "!expect", "!until",  "!stall", "!silence", "!partial",
+                                  "!close", "!reset", "!eof", "!accept"};
+    std::vector<Step> steps;
+    int lineNo = 0;
+    std::size_t start = 0;
+    while (start <= transcript.size()) {
+        std::size_t end = transcript.find('\n', start);
+        if (end == std::string_view::npos) end = transcript.size();
+        std::string_view line = transcript.substr(start, end - start);
+        start = end + 1;
+        ++lineNo;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        if (line.empty() || line.front() == '#') continue;
+        Step step;
+        step.Line = lineNo;
+        step.Source = std::string(line);
+        if (line.substr(0, 2) == "S:" || line.substr(0, 2) == "C:") {
+            step.Verb = std::string(line.substr(0, 1));
+            line.remove_prefix(2);
+            if (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+            step.Argument = std::string(line);
+        } else {
+            const std::size_t blank = line.find(' ');
+            step.Verb = std::string(line.substr(0, blank));
+            step.Argument = blank == std::string_view::npos ? std::string() : std::string(line.substr(blank + 1));
+            bool known = false;
+            for (const char* v : verbs) known = known || step.Verb == v;
+            if (!known) {
+                errors.push_back("line " + std::to_string(lineNo) + ": unknown step \"" + step.Source + "\"");
+                continue;
+            }
+            if ((step.Verb == "!stall" || step.Verb == "!silence") &&
+                (step.Argument.empty() || step.Argument.find_first_not_of("0123456789") != std::string::npos))
+                errors.push_back("line " + std::to_string(lineNo) + ": " + step.Verb + " needs milliseconds");
+        }
+        steps.push_back(step);
+        if (end == transcript.size()) break;
+    }
+    return steps;
+}
+
+void ScriptedPeer::Fail(const Step& step, const std::string& what) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    failures_.push_back("transcript line " + std::to_string(step.Line) + " (" + step.Source + "): " + what);
+}
+
+void ScriptedPeer::Run() {
+    const Step start{0, "connect", "!accept", ""};
+    if (AcceptClient()) {
+        for (const Step& step : steps_) {
+            if (!RunStep(step)) break;
+        }
+        AwaitEnd();
+    } else if (!Stopped()) {
+        Fail(start, "no client connected within " + std::to_string(limits_.AcceptMs) + " ms");
+    }
+    CloseClient(false);
+    done_ = true;
+}
+
+bool ScriptedPeer::AcceptClient() {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(limits_.AcceptMs);
+    while (!Stopped()) {
+        pollfd p{listener_, POLLIN, 0};
+        const int rc = poll(&p, 1, std::min(SliceMs, MsLeft(deadline)));
+        if (rc > 0) {
+            client_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client_ >= 0) {
+                std::lock_guard<std::mutex> guard(mutex_);
+                ++connections_;
+                return true;
+            }
+        }
+        if (MsLeft(deadline) == 0) return false;
+    }
+    return false;
+}
+
+void ScriptedPeer::CloseClient(bool reset) {
+    if (client_ < 0) return;
+    if (reset) {
+        linger abort{1, 0};
+        setsockopt(client_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    } else {
+        // Take in what the client already sent, so that the close is a plain end and not a reset.
+        while (ReadSome(0) == 1) {
+        }
+    }
+    close(client_);
+    client_ = -1;
+}
+
+bool ScriptedPeer::SendAll(std::string_view bytes, const Step& step) {
+    if (client_ < 0) {
+        Fail(step, "no connection to send on");
+        return false;
+    }
+    while (!bytes.empty()) {
+        const ssize_t n = send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail(step, std::string("cannot send: ") + std::strerror(errno));
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+int ScriptedPeer::ReadSome(int limitMs) {
+    if (client_ < 0) return 0;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+    do {
+        pollfd p{client_, POLLIN, 0};
+        const int rc = poll(&p, 1, std::min(SliceMs, MsLeft(deadline)));
+        if (rc > 0) {
+            char buffer[65536];
+            const ssize_t n = recv(client_, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                pending_.append(buffer, static_cast<std::size_t>(n));
+                std::lock_guard<std::mutex> guard(mutex_);
+                received_.append(buffer, static_cast<std::size_t>(n));
+                return 1;
+            }
+            if (n == 0 || (errno != EINTR && errno != EAGAIN)) return 0;
+        }
+    } while (!Stopped() && MsLeft(deadline) > 0);
+    return -1;
+}
+
+bool ScriptedPeer::ReadUntil(std::string_view until, std::size_t count, int limitMs, const Step& step,
+                             std::string& out) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+    for (;;) {
+        std::size_t take = 0;
+        if (until.empty()) take = pending_.size() >= count ? count : 0;
+        else if (const std::size_t at = pending_.find(until); at != std::string::npos) take = at + until.size();
+        if (take > 0) {
+            out = pending_.substr(0, take);
+            pending_.erase(0, take);
+            return true;
+        }
+        if (client_ < 0) {
+            Fail(step, "no connection to read from");
+            return false;
+        }
+        const int rc = ReadSome(MsLeft(deadline));
+        if (rc == 0) {
+            Fail(step, "the client closed; it had sent " + Quote(pending_) + " of this step");
+            return false;
+        }
+        if (rc < 0) {
+            Fail(step, Stopped() ? std::string("stopped")
+                                 : "nothing complete within " + std::to_string(limitMs) + " ms; got " + Quote(pending_));
+            return false;
+        }
+    }
+}
+
+bool ScriptedPeer::RunStep(const Step& step) {
+    if (Stopped()) return false;
+    const std::string& arg = step.Argument;
+    if (step.Verb == "S") return SendAll(arg + "\r\n", step);
+    if (step.Verb == "!send") return SendAll(Unescape(arg), step);
+    if (step.Verb == "C") {
+        std::string line;
+        if (!ReadUntil("\n", 0, limits_.ReadMs, step, line)) return false;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            lines_.push_back(line.size() >= 2 && line[line.size() - 2] == '\r' ? line.substr(0, line.size() - 2)
+                                                                              : line.substr(0, line.size() - 1));
+        }
+        if (line == arg + "\r\n") return true;
+        Fail(step, "expected " + Quote(arg + "\r\n") + ", got " + Quote(line));
+        return false;
+    }
+    if (step.Verb == "!expect") {
+        const std::string want = Unescape(arg);
+        std::string got;
+        if (!ReadUntil({}, want.size(), limits_.ReadMs, step, got)) return false;
+        if (got == want) return true;
+        Fail(step, "expected " + Quote(want) + ", got " + Quote(got));
+        return false;
+    }
+    if (step.Verb == "!until") {
+        const std::string end = arg + "\r\n";
+        for (;;) {
+            std::string line;
+            if (!ReadUntil("\n", 0, limits_.ReadMs, step, line)) return false;
+            const bool last = line == end;
+            {
+                std::lock_guard<std::mutex> guard(mutex_);
+                lines_.push_back(line.size() >= 2 && line[line.size() - 2] == '\r' ? line.substr(0, line.size() - 2)
+                                                                                  : line.substr(0, line.size() - 1));
+            }
+            if (last) return true;
+        }
+    }
+    if (step.Verb == "!stall") {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(std::stoi(arg));
+        while (!Stopped() && MsLeft(deadline) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return !Stopped();
+    }
+    if (step.Verb == "!silence") {
+        if (!pending_.empty()) {
+            Fail(step, "expected silence, got " + Quote(pending_));
+            return false;
+        }
+        const int rc = ReadSome(std::stoi(arg));
+        if (rc == 1) Fail(step, "expected silence, got " + Quote(pending_));
+        if (rc == 0) Fail(step, "expected silence, the client closed");
+        return rc < 0 && !Stopped();
+    }
+    if (step.Verb == "!partial") {
+        const bool sent = SendAll(arg, step);
+        CloseClient(false);
+        return sent;
+    }
+    if (step.Verb == "!close" || step.Verb == "!reset") {
+        CloseClient(step.Verb == "!reset");
+        return true;
+    }
+    if (step.Verb == "!eof") {
+        if (pending_.empty()) {
+            const int rc = client_ < 0 ? 0 : ReadSome(limits_.ReadMs);
+            while (rc == 1 && ReadSome(0) == 1) {
+            }
+            if (rc < 0 && pending_.empty()) {
+                Fail(step, Stopped() ? std::string("stopped")
+                                     : "the client did not close within " + std::to_string(limits_.ReadMs) + " ms");
+                return false;
+            }
+        }
+        if (!pending_.empty()) {
+            Fail(step, "expected the client's close, got " + Quote(pending_));
+            return false;
+        }
+        CloseClient(false);
+        return true;
+    }
+    if (step.Verb == "!accept") {
+        CloseClient(false);
+        pending_.clear();
+        if (AcceptClient()) return true;
+        Fail(step, "no further connection within " + std::to_string(limits_.AcceptMs) + " ms");
+        return false;
+    }
+    Fail(step, "unknown step");
+    return false;
+}
+
+void ScriptedPeer::AwaitEnd() {
+    if (client_ < 0) return;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (!failures_.empty()) return;
+    }
+    const Step end{0, "end of script", "", ""};
+    const auto deadline = Clock::now() + std::chrono::milliseconds(limits_.EndMs);
+    int rc = 1;
+    while (rc == 1 && !Stopped()) rc = ReadSome(MsLeft(deadline));
+    if (!pending_.empty()) Fail(end, "the client sent " + Quote(pending_) + " after the last step");
+}
+
+}  // namespace testsupport
