@@ -73,6 +73,7 @@ std::string TIdHeaderList::ValueAtLine(int index) const {
 }
 
 void TIdHeaderList::RemoveContinuations(int index) {
+    if (index < 0) return;  // no line, so nothing continues it
     while (index + 1 < Count() && IsContinuation((*this)[index + 1])) Delete(index + 1);
 }
 

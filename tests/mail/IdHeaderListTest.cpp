@@ -150,7 +150,12 @@ TEST(HeaderRemoveContinuations, StopsAtTheFirstLineThatDoesNotContinue) {
     list.RemoveContinuations(0);
     EXPECT_EQ(LinesOf(list), (Lines{"To: a", "", " d", "From: e"}));
     list.RemoveContinuations(3);  // the last line: nothing follows
+    list.RemoveContinuations(99);
     EXPECT_EQ(list.Count(), 4);
+
+    TIdHeaderList stray = ListOf({" stray", "To: a"});
+    stray.RemoveContinuations(-1);  // no line, so nothing continues it
+    EXPECT_EQ(stray.Count(), 2);
 }
 
 std::string Addresses(int count) {
