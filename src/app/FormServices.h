@@ -1,0 +1,31 @@
+#pragma once
+// What the main window reaches outside itself; System() wires the machine's own, tests their fakes.
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "delivery/UsrMail.h"
+#include "platform/Clock.h"
+#include "platform/Locale.h"
+
+struct TForm1Services {
+    const platform::Clock* Clock = nullptr;  // the local clock; never null once wired
+    platform::LocaleInfo Locale;              // date and time forms
+    // Whether a process of that file name (or full path) runs; false when the list is unavailable.
+    std::function<bool(const std::string& name, bool byFullPath)> IsProcessRunning;
+    // Round-trip time in whole ms, or -1.
+    std::function<int(const std::string& host)> PingHost;
+    std::function<void(const delivery::UsrMail& mail)> SendUsrMail;
+    // Whether an error of the mail job is worth a retry (a 4xx reply, a lost or refused connection).
+    std::function<bool(const std::exception& error)> IsTransientMailError;
+    // The autostart store; each may raise, SetAutostartEntry swallows it.
+    std::function<bool(const std::string& name)> AutostartHas;
+    std::function<void(const std::string& name, const std::string& data)> AutostartWrite;
+    std::function<void(const std::string& name)> AutostartRemove;
+    // The password's stored form, and the field text back from a stored value (a plain value is the
+    // password itself, a protected one that does not open gives empty text).
+    std::function<std::string(const std::string& password)> ProtectSecret;
+    std::function<std::string(const std::string& stored)> RevealSecret;
+
+    static TForm1Services System();
+};

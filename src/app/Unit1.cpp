@@ -1,0 +1,281 @@
+#include "app/Unit1.h"
+
+#include <exception>
+
+#include "base/CodePage1251.h"
+#include "base/DateFormat.h"
+#include "base/TextUtil.h"
+#include "delivery/DeliveryAttempt.h"
+#include "platform/FileSearch.h"
+#include "platform/FormatSettings.h"
+
+namespace {
+
+using base::W;
+
+constexpr const char* kAutostartName = "Delvorin";
+constexpr int kFirstPollMs = 30000;
+constexpr int kPollMs = 300000;
+constexpr int kResumeWaitMs = 600000;
+constexpr int kRecipientCheckLength = 50;
+
+// The window's fields as the delivery attempt sees them.
+class FormRecord final : public delivery::AttemptRecord {
+public:
+    explicit FormRecord(TForm1& form) : form_(form) {}
+    delivery::ReportMemo& Letter() override { return form_.Memo1; }
+    std::string JobDate() const override { return form_.Edit1.Text(); }
+    std::string ClientName() const override { return form_.Edit2.Text(); }
+    std::string Sender() const override { return form_.Edit3.Text(); }
+    std::string Recipient() const override { return form_.Edit4.Text(); }
+    std::string Server() const override { return form_.Edit5.Text(); }
+    std::string Subject() const override { return form_.Edit6.Text(); }
+    void SetSubject(std::string text) override { form_.Edit6.SetText(std::move(text)); }
+    std::string AttachText() const override { return form_.Edit7.Text(); }
+    void SetAttachText(std::string text) override { form_.Edit7.SetText(std::move(text)); }
+    std::string Login() const override { return form_.Edit8.Text(); }
+    std::string Password() const override { return form_.Edit9.Text(); }
+
+private:
+    TForm1& form_;
+};
+
+}  // namespace
+
+TForm1::TForm1(TApplicationHost& application, TUserDialogs& dialogs, platform::TimerService& timers,
+               TForm1Services services)
+    : Caption(W("K+ сопровождение ")),
+      Hint(W("Программа для отправки USR после обновления К+  на Ваш почтовый ящик.")),
+      Label1{W("Утилита для автоматической\n отправки \"USR\" ")},
+      Label2{W("адрес получателя")},
+      Label3{W(" Название клиента")},
+      Label4{W("Настройки почтового сервера")},
+      Label5{W("Сюда можно ввести \nкраткий текст письма")},
+      Button1{W("Отправить")},
+      Button2{W("Выход")},
+      Image2{W("О программе")},
+      RzTrayIcon1{W("Программа ожидает завершения пополнения")},
+      CheckBox1Caption(W("Запомнить")),
+      Edit1(""),
+      Edit2(W("Название клиента")),
+      Edit3(W("адрес отправителя")),
+      Edit4(W("адрес получателя")),
+      Edit5(W("smtp сервер")),
+      Edit6(W("тема")),
+      Edit7(W("путь аттача")),
+      Edit8(W("логин ")),
+      Edit9(W("пароль")),
+      CheckBox1(true),
+      Timer1(timers, true, 0),
+      Timer2(timers, false, 0),
+      Timer3(timers, false, 100),
+      application_(application),
+      dialogs_(dialogs),
+      services_(std::move(services)) {
+    if (services_.Clock == nullptr) services_.Clock = &platform::SystemClock();
+    TEdit* edits[] = {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6, &Edit7, &Edit8, &Edit9};
+    for (int i = 0; i < 9; ++i) {
+        const std::string name = "Edit" + std::to_string(i + 1);
+        edits[i]->OnChange = [this, name] { Changed(name); };
+    }
+    Memo1.OnChange = [this] { Changed("Memo1"); };
+    CheckBox1.OnChange = [this] { Changed("CheckBox1"); };
+    Timer1.OnTimer = [this] { Dispatch(&TForm1::Timer1Timer); };
+    Timer2.OnTimer = [this] { Dispatch(&TForm1::Timer2Timer); };
+    Timer3.OnTimer = [this] { Dispatch(&TForm1::Timer3Timer); };
+}
+
+void TForm1::Changed(const std::string& controlName) {
+    if (OnChanged) OnChanged(controlName);
+}
+
+void TForm1::SetVisible(bool visible) {
+    if (visible == visible_) return;
+    visible_ = visible;
+    Changed("Visible");
+    if (!visible_) RzTrayIcon1MinimizeApp(this);
+}
+
+void TForm1::Close() {
+    closed_ = true;
+    application_.Terminate();
+}
+
+void TForm1::Dispatch(void (TForm1::*handler)(TObject* Sender)) {
+    Dispatch([this, handler] { (this->*handler)(this); });
+}
+
+void TForm1::Dispatch(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        dialogs_.ShowError(ErrorDisplayText(error.what()));
+    }
+}
+
+std::string TForm1::ProgramFolder() const { return platform::FolderOf(application_.ExeName()); }
+
+std::string TForm1::SettingsPath() const {
+    const std::string exe = application_.ExeName();
+    const std::size_t slash = exe.find_last_of('/');
+    const std::size_t dot = exe.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExtension ? exe.substr(0, dot) : exe) + ".INI";
+}
+
+void TForm1::FormCreate(TObject*) {
+    LoadSettings();
+    const base::TFormatSettings format = platform::FormatSettingsOf(services_.Locale);
+    const std::string today = base::DateToStr(services_.Clock->Now(), format);
+    Edit1.SetText(today);
+
+    // Only a suffix that an earlier start appended ("_" and a date) is replaced; a name typed
+    // without one is kept whole.
+    std::string name = Edit2.Text();
+    const std::size_t underscore = name.find_last_of('_');
+    if (underscore != std::string::npos && base::IsShortDateText(name.substr(underscore + 1), format))
+        name.erase(underscore);
+    Edit2.SetText(name + "_" + today);
+
+    bool resume = false;
+    try {
+        resume = services_.AutostartHas && services_.AutostartHas(kAutostartName);
+    } catch (const std::exception&) {
+        resume = false;
+    }
+    if (resume) {
+        SetAutostartEntry(kAutostartName, true);
+        Timer3.SetEnabled(true);
+        Timer2.SetInterval(kResumeWaitMs);
+        Timer1.SetEnabled(false);
+    }
+}
+
+void TForm1::FormDestroy(TObject*) {
+    if (CheckBox1.Checked()) SaveSettings();
+}
+
+void TForm1::Button1Click(TObject*) {
+    const std::string recipient = base::Copy(Edit4.Text(), 1, kRecipientCheckLength);
+    if (Edit2.Text().empty()) {
+        dialogs_.ShowMessage(W("Незаполнено поле \" Название организации клиента\""));
+        return;
+    }
+    if (recipient.empty()) {
+        dialogs_.ShowMessage(W("Незаполнено поле \" Email адрес"));
+        return;
+    }
+    if (!IsValidMailAddress(recipient)) {
+        dialogs_.ShowMessage(W("Адрес электронной почты введен некорректно!"));
+        return;
+    }
+    if (!UpdateRunning()) {
+        dialogs_.ShowMessage(W("Обновление Консультант + не запущено"));
+        return;
+    }
+    dialogs_.ShowMessage(W("OK, после обновления я отправлю Вам USR"));
+    TrayMinimizeAction();
+    SetVisible(false);
+    Timer1.SetInterval(kFirstPollMs);
+}
+
+void TForm1::Button2Click(TObject*) { Close(); }
+
+void TForm1::Image2Click(TObject*) { application_.ShowAboutBox(); }
+
+void TForm1::TrayMinimizeAction() {
+    application_.Minimize();
+    RzTrayIcon1MinimizeApp(this);
+}
+
+void TForm1::RzTrayIcon1MinimizeApp(TObject*) {
+    SetVisible(false);
+    application_.RefreshTrayIcon();
+}
+
+void TForm1::RzTrayIcon1Click(TObject*) {
+    application_.Restore();
+    SetVisible(true);
+}
+
+bool TForm1::UpdateRunning() const {
+    try {
+        return services_.IsProcessRunning && services_.IsProcessRunning("cons.exe", false);
+    } catch (const std::exception&) {
+        return false;  // no process list: the update counts as ended
+    }
+}
+
+void TForm1::Timer1Timer(TObject*) {
+    if (!UpdateRunning()) {
+        Timer1.SetEnabled(false);
+        Timer2.SetInterval(kPollMs);
+        Timer2.SetEnabled(true);
+    }
+    Timer1.SetInterval(kPollMs);
+}
+
+void TForm1::Timer3Timer(TObject*) {
+    SetVisible(false);
+    Timer3.SetEnabled(false);
+    Timer2.SetEnabled(true);
+}
+
+void TForm1::Timer2Timer(TObject*) {
+    Timer2.SetEnabled(false);
+    delivery::AttemptServices services;
+    services.ProgramFolder = ProgramFolder();
+    services.Clock = services_.Clock;
+    services.Format = platform::FormatSettingsOf(services_.Locale);
+    services.ShowMessage = [this](const std::string& text) { dialogs_.ShowMessage(text); };
+    services.PingHost = [this](const std::string& host) { return services_.PingHost ? services_.PingHost(host) : -1; };
+    services.SendUsrMail = services_.SendUsrMail;
+    services.IsTransientMailError = services_.IsTransientMailError;
+    FormRecord record(*this);
+    switch (delivery::RunDeliveryAttempt(record, services)) {
+        case delivery::AttemptOutcome::Sent:
+            Close();
+            break;
+        case delivery::AttemptOutcome::Retry:
+            Timer2.SetInterval(delivery::kRetryIntervalMs);
+            Timer2.SetEnabled(true);
+            break;
+        case delivery::AttemptOutcome::Deferred:
+            SetAutostartEntry(kAutostartName, false);
+            Close();
+            break;
+    }
+}
+
+void TForm1::SetAutostartEntry(const std::string& Name, bool Remove) {
+    // Autostart is best effort: a store that cannot be written must not stop the program.
+    try {
+        if (Remove) {
+            if (services_.AutostartRemove) services_.AutostartRemove(Name);
+        } else if (services_.AutostartWrite) {
+            services_.AutostartWrite(Name, application_.ExeName());
+        }
+    } catch (...) {
+    }
+}
+
+bool IsValidMailChars(const std::string& Text) {
+    for (char c : Text) {
+        const bool ok = c == '-' || c == '.' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+                        (c >= 'a' && c <= 'z');
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool IsValidMailAddress(const std::string& Text) {
+    const std::size_t at = Text.find('@');
+    if (at == std::string::npos) return false;
+    const std::string local = Text.substr(0, at);
+    const std::string domain = Text.substr(at + 1);
+    if (local.empty()) return false;
+    if (domain.size() < 5) return false;
+    const int dot = base::Pos(".", domain);
+    if (dot == 0 || dot > static_cast<int>(domain.size()) - 2) return false;
+    return IsValidMailChars(local) && IsValidMailChars(domain);
+}

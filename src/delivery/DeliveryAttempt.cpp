@@ -1,0 +1,90 @@
+#include "delivery/DeliveryAttempt.h"
+
+#include <vector>
+
+#include "base/CodePage1251.h"
+#include "delivery/MailLog.h"
+#include "delivery/UpdateReport.h"
+#include "platform/FileSearch.h"
+
+namespace delivery {
+
+namespace {
+
+constexpr int kCutOffMsOfDay = 16 * 3600 * 1000;
+
+AttemptOutcome LogFailure(const AttemptServices& services) {
+    const base::TDateTime now = services.Clock->Now();
+    AppendLogLine(LogFilePath(services.ProgramFolder),
+                  base::W("Отправка USR потерпела неудачу: ") + base::DateTimeToStr(now, services.Format));
+    return IsPastCutOff(now) ? AttemptOutcome::Deferred : AttemptOutcome::Retry;
+}
+
+UsrMail MailOf(AttemptRecord& record, const std::string& usrPath) {
+    UsrMail mail;
+    mail.Lines = record.Letter().Lines();
+    mail.DateText = record.JobDate();
+    mail.ClientName = record.ClientName();
+    mail.Sender = record.Sender();
+    mail.Recipient = record.Recipient();
+    mail.Server = record.Server();
+    mail.Subject = record.Subject();
+    mail.AttachPath = usrPath;
+    mail.Login = record.Login();
+    mail.Password = record.Password();
+    mail.UseLogin = !mail.Login.empty();
+    mail.Attach = !record.AttachText().empty();
+    return mail;
+}
+
+}  // namespace
+
+std::string ReceiveFolder(const std::string& programFolder) {
+    return platform::JoinPath(programFolder, platform::ExistingName(programFolder, "receive"));
+}
+
+std::string ReportFilePath(const std::string& programFolder) {
+    const std::string receive = ReceiveFolder(programFolder);
+    return platform::JoinPath(receive, platform::ExistingName(receive, "LAST_REC.TXT"));
+}
+
+std::string LogFilePath(const std::string& programFolder) {
+    return platform::JoinPath(programFolder, platform::ExistingName(programFolder, "maillog.txt"));
+}
+
+std::string FindUsrFile(const std::string& programFolder) {
+    const std::string receive = ReceiveFolder(programFolder);
+    const std::vector<std::string> found = platform::FindEntries(receive, "CONS*.usr");
+    return found.empty() ? std::string() : platform::JoinPath(receive, found.front());
+}
+
+bool IsPastCutOff(base::TDateTime now) {
+    const base::TimeParts t = base::DecodeTime(now);
+    const int msOfDay = ((t.Hour * 60 + t.Minute) * 60 + t.Second) * 1000 + t.Millisecond;
+    return msOfDay > kCutOffMsOfDay;
+}
+
+AttemptOutcome RunDeliveryAttempt(AttemptRecord& record, const AttemptServices& services) {
+    LoadUpdateReport(ReportFilePath(services.ProgramFolder), record.Letter());
+
+    const std::string usrPath = FindUsrFile(services.ProgramFolder);
+    if (usrPath.empty()) services.ShowMessage(base::W("CONS*.USR не найден "));
+
+    record.SetAttachText(platform::JoinPath(services.ProgramFolder, record.ClientName() + ".zip"));
+    record.SetSubject("USR " + record.ClientName());
+
+    // A server on the same segment answers in under a millisecond: 0 ms is an answer.
+    if (services.PingHost(record.Server()) < 0) return LogFailure(services);
+
+    try {
+        services.SendUsrMail(MailOf(record, usrPath));
+    } catch (const std::exception& error) {
+        if (!services.IsTransientMailError || !services.IsTransientMailError(error)) throw;
+        return LogFailure(services);
+    }
+    AppendLogLine(LogFilePath(services.ProgramFolder),
+                  base::W("Файлы USR успешно отправлены: ") + base::DateTimeToStr(services.Clock->Now(), services.Format));
+    return AttemptOutcome::Sent;
+}
+
+}  // namespace delivery

@@ -1,0 +1,65 @@
+#pragma once
+// One delivery attempt: the letter from the update report, the USR file, the reachability check,
+// the mail job and the log line; the caller turns the outcome into timers and the window's end.
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "base/DateFormat.h"
+#include "delivery/ReportMemo.h"
+#include "delivery/UsrMail.h"
+#include "platform/Clock.h"
+
+namespace delivery {
+
+enum class AttemptOutcome {
+    Sent,      // close the main window
+    Retry,     // the delivery-due event again in 15 minutes
+    Deferred,  // write the autostart value and close the main window
+};
+
+constexpr int kRetryIntervalMs = 900000;
+
+// The main window's fields as the attempt reads and writes them.
+class AttemptRecord {
+public:
+    virtual ~AttemptRecord() = default;
+    virtual ReportMemo& Letter() = 0;               // Memo1
+    virtual std::string JobDate() const = 0;        // Edit1
+    virtual std::string ClientName() const = 0;     // Edit2
+    virtual std::string Sender() const = 0;         // Edit3
+    virtual std::string Recipient() const = 0;      // Edit4
+    virtual std::string Server() const = 0;         // Edit5
+    virtual std::string Subject() const = 0;        // Edit6
+    virtual void SetSubject(std::string text) = 0;
+    virtual std::string AttachText() const = 0;     // Edit7
+    virtual void SetAttachText(std::string text) = 0;
+    virtual std::string Login() const = 0;          // Edit8
+    virtual std::string Password() const = 0;       // Edit9
+};
+
+struct AttemptServices {
+    std::string ProgramFolder;  // the K+ folder
+    const platform::Clock* Clock = nullptr;
+    base::TFormatSettings Format;
+    std::function<void(const std::string& text)> ShowMessage;  // modal, returns when closed
+    std::function<int(const std::string& host)> PingHost;
+    std::function<void(const UsrMail& mail)> SendUsrMail;
+    // Errors of the mail job that count like an unreachable server; unset means none.
+    std::function<bool(const std::exception& error)> IsTransientMailError;
+};
+
+// Paths in the K+ folder; existing names are found without regard to letter case.
+std::string ReceiveFolder(const std::string& programFolder);
+std::string ReportFilePath(const std::string& programFolder);
+std::string LogFilePath(const std::string& programFolder);
+// The first entry matching CONS*.usr by name, or empty.
+std::string FindUsrFile(const std::string& programFolder);
+
+// Whether the time of day is later than 16:00:00; the date does not count.
+bool IsPastCutOff(base::TDateTime now);
+
+// Raises what the report, the mail job (but the transient errors) and the log raise.
+AttemptOutcome RunDeliveryAttempt(AttemptRecord& record, const AttemptServices& services);
+
+}  // namespace delivery

@@ -1,0 +1,24 @@
+#pragma once
+// The values of one mail job, in the order the job takes them.
+#include <string>
+
+#include "base/StringList.h"
+
+namespace delivery {
+
+struct UsrMail {
+    base::TStringList Lines;  // the letter text
+    std::string DateText;     // the job's date in the short date format
+    std::string ClientName;
+    std::string Sender;
+    std::string Recipient;
+    std::string Server;
+    std::string Subject;
+    std::string AttachPath;  // empty when no USR file was found
+    std::string Login;
+    std::string Password;
+    bool Attach = false;
+    bool UseLogin = false;
+};
+
+}  // namespace delivery

@@ -1,0 +1,41 @@
+#pragma once
+// The application object and the user's boxes as a test sees them: every call is recorded.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/ApplicationHost.h"
+#include "app/UserDialogs.h"
+
+namespace support {
+
+class FakeDialogs final : public TUserDialogs {
+public:
+    void ShowMessage(const std::string& text) override {
+        Messages.push_back(text);
+        if (WhileMessageShown) WhileMessageShown(text);
+    }
+    void ShowError(const std::string& text) override { Errors.push_back(text); }
+
+    std::vector<std::string> Messages;
+    std::vector<std::string> Errors;
+    // Runs while a message box is open, before the user presses OK.
+    std::function<void(const std::string& text)> WhileMessageShown;
+};
+
+class FakeApplication final : public TApplicationHost {
+public:
+    explicit FakeApplication(std::string exeName = "/opt/cons/Delvorin") : Exe(std::move(exeName)) {}
+
+    std::string ExeName() const override { return Exe; }
+    void Minimize() override { ++Minimized; }
+    void Restore() override { ++Restored; }
+    void RefreshTrayIcon() override { ++TrayRefreshes; }
+    void ShowAboutBox() override { ++AboutShown; }
+    void Terminate() override { ++Terminated; }
+
+    std::string Exe;
+    int Minimized = 0, Restored = 0, TrayRefreshes = 0, AboutShown = 0, Terminated = 0;
+};
+
+}  // namespace support
