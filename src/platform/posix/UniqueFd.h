@@ -24,6 +24,7 @@ public:
 
     int Get() const noexcept { return fd_; }
     bool Valid() const noexcept { return fd_ >= 0; }
+    int Release() noexcept { return std::exchange(fd_, -1); }
     void Reset() noexcept {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;

@@ -1,0 +1,176 @@
+#include "platform/IniFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+#include "base/TextUtil.h"
+#include "platform/posix/UniqueFd.h"
+
+namespace platform {
+namespace {
+
+// One line of the file with its own line end, so that untouched lines are written back as they were.
+struct Line {
+    std::string text;
+    std::string end;
+};
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<Line> SplitLines(const std::string& bytes) {
+    std::vector<Line> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t lf = bytes.find('\n', start);
+        std::size_t stop = lf == std::string::npos ? bytes.size() : lf;
+        const bool cr = stop > start && bytes[stop - 1] == '\r';
+        if (cr) --stop;
+        std::string end = std::string(cr ? "\r" : "") + (lf == std::string::npos ? "" : "\n");
+        lines.push_back({bytes.substr(start, stop - start), end});
+        start = lf == std::string::npos ? bytes.size() : lf + 1;
+    }
+    return lines;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string TrimBlanks(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && IsBlank(s[b])) ++b;
+    while (e > b && IsBlank(s[e - 1])) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+// The section name of a "[Name]" line.
+std::optional<std::string> SectionName(const std::string& line) {
+    const std::string t = TrimBlanks(line);
+    if (t.empty() || t[0] != '[') return std::nullopt;
+    const std::size_t close = t.find(']');
+    return TrimBlanks(std::string_view(t).substr(1, close == std::string::npos ? std::string::npos : close - 1));
+}
+
+struct KeyLine {
+    std::string key;
+    std::string value;
+};
+
+std::optional<KeyLine> ParseKey(const std::string& line) {
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos) return std::nullopt;
+    return KeyLine{TrimBlanks(std::string_view(line).substr(0, eq)), TrimBlanks(std::string_view(line).substr(eq + 1))};
+}
+
+std::string Unquoted(std::string value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+std::string CutToBuffer(std::string value) {
+    if (value.size() > TIniFile::ValueBufferSize - 1) value.resize(TIniFile::ValueBufferSize - 1);
+    return value;
+}
+
+// Where a section and a key stand in the lines: the section's header, the key's line, and the last
+// line of the section that holds something.
+struct Place {
+    std::optional<std::size_t> header;
+    std::optional<std::size_t> key;
+    std::size_t lastFilled = 0;
+};
+
+Place Find(const std::vector<Line>& lines, std::string_view section, std::string_view ident) {
+    Place place;
+    bool inside = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (auto name = SectionName(lines[i].text)) {
+            if (inside) break;  // the first matching section is the one
+            inside = base::SameText(*name, section);
+            if (inside) place.header = place.lastFilled = i;
+            continue;
+        }
+        if (!inside) continue;
+        if (!TrimBlanks(lines[i].text).empty()) place.lastFilled = i;
+        if (!place.key) {
+            if (auto kv = ParseKey(lines[i].text); kv && base::SameText(kv->key, ident)) place.key = i;
+        }
+    }
+    return place;
+}
+
+std::string Join(const std::vector<Line>& lines) {
+    std::string out;
+    for (const Line& l : lines) out += l.text + l.end;
+    return out;
+}
+
+// A file without any write right is read-only, for its owner and the administrator alike.
+bool IsReadOnlyFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+    posix::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd.Valid()) return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd.Get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return close(fd.Release()) == 0;  // a failed close may mean the data never reached the disk
+}
+
+}  // namespace
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view ident, std::string_view defaultValue) const {
+    if (auto bytes = ReadWholeFile(fileName_)) {
+        const std::vector<Line> lines = SplitLines(*bytes);
+        const Place place = Find(lines, TrimBlanks(section), TrimBlanks(ident));
+        if (place.key) return CutToBuffer(Unquoted(ParseKey(lines[*place.key].text)->value));
+    }
+    return CutToBuffer(TrimBlanks(defaultValue));
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
+    const std::string sectionName = TrimBlanks(section);
+    const std::string key = TrimBlanks(ident);
+    const std::string failure = "Unable to write to " + fileName_;
+    if (IsReadOnlyFile(fileName_)) throw EIniFileException(failure);
+
+    std::vector<Line> lines = SplitLines(ReadWholeFile(fileName_).value_or(""));
+    const std::string newEnd = "\r\n";
+    const Place place = Find(lines, sectionName, key);
+    if (place.key) {
+        Line& line = lines[*place.key];
+        line.text = ParseKey(line.text)->key + "=" + std::string(value);
+    } else {
+        std::size_t at = lines.size();
+        std::vector<Line> added;
+        if (place.header) {
+            at = place.lastFilled + 1;
+        } else {
+            added.push_back({"[" + sectionName + "]", newEnd});
+        }
+        added.push_back({key + "=" + std::string(value), newEnd});
+        if (at > 0 && lines[at - 1].end.empty()) lines[at - 1].end = newEnd;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+    }
+    if (!WriteWholeFile(fileName_, Join(lines))) throw EIniFileException(failure);
+}
+
+}  // namespace platform

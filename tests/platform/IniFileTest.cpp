@@ -1,0 +1,133 @@
+#include "platform/IniFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "base/CodePage1251.h"
+#include "support/ScratchDir.h"
+
+namespace {
+
+using platform::TIniFile;
+
+class IniFile : public testing::Test {
+protected:
+    support::ScratchDir dir_;
+    std::string path_ = dir_.File("Delvorin.INI");
+};
+
+TEST_F(IniFile, FirstWritesCreateSectionsInOrderAndReadBack) {
+    TIniFile ini(path_);
+    ini.WriteString("SMTP", "EmailSMTP", "sender@example.org");
+    ini.WriteString("SMTP", "PassSMTP", "");
+    ini.WriteString("SMTP", "LoginSMTP", "user");
+    ini.WriteString("Name", "Name_klient", base::W("ООО Ромашка_21.06.2010"));
+    ini.WriteString("Options", "Email", "a@example.org, b@example.org");
+    ini.WriteString("SMTP", "SMTPserver", "127.0.0.1");
+
+    EXPECT_EQ(support::ReadFileBytes(path_),
+              "[SMTP]\r\nEmailSMTP=sender@example.org\r\nPassSMTP=\r\nLoginSMTP=user\r\nSMTPserver=127.0.0.1\r\n"
+              "[Name]\r\nName_klient=" + base::W("ООО Ромашка_21.06.2010") +
+                  "\r\n[Options]\r\nEmail=a@example.org, b@example.org\r\n");
+    EXPECT_EQ(ini.ReadString("SMTP", "SMTPserver", "x"), "127.0.0.1");
+    EXPECT_EQ(ini.ReadString("SMTP", "PassSMTP", "kept"), "") << "an empty value is not a missing key";
+    EXPECT_EQ(ini.ReadString("Name", "Name_klient", ""), base::W("ООО Ромашка_21.06.2010"));
+}
+
+TEST_F(IniFile, NamesIgnoreCaseAndBlanks) {
+    dir_.Write("Delvorin.INI", "[ options ]\r\n  EMAIL =  x@example.org  \r\n[SMTP]\r\nemail=other\r\n");
+    TIniFile ini(path_);
+    EXPECT_EQ(ini.ReadString("Options", "Email", ""), "x@example.org");
+    EXPECT_EQ(ini.ReadString(" OPTIONS ", "\temail ", ""), "x@example.org");
+    EXPECT_EQ(ini.ReadString("SMTP", "Email", ""), "other") << "a key belongs to its own section";
+}
+
+TEST_F(IniFile, MissingKeyOrFileGivesTheDefaultLessItsEndBlanks) {
+    TIniFile missingFile(dir_.File("none.INI"));
+    EXPECT_EQ(missingFile.ReadString("SMTP", "LoginSMTP", base::W("логин ")), base::W("логин"));
+    dir_.Write("Delvorin.INI", "[SMTP]\r\nEmailSMTP=a\r\n");
+    EXPECT_EQ(TIniFile(path_).ReadString("SMTP", "LoginSMTP", "  login  "), "login");
+    EXPECT_EQ(TIniFile(path_).ReadString("Other", "EmailSMTP", "d"), "d");
+}
+
+struct QuoteCase {
+    std::string stored;
+    std::string read;
+};
+
+class IniQuotes : public IniFile, public testing::WithParamInterface<QuoteCase> {};
+
+TEST_P(IniQuotes, OnePairOfMatchingQuotesIsRemoved) {
+    dir_.Write("Delvorin.INI", "[S]\r\nK=" + GetParam().stored + "\r\n");
+    EXPECT_EQ(TIniFile(path_).ReadString("S", "K", "default"), GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, IniQuotes,
+                         testing::Values(QuoteCase{"\"quoted\"", "quoted"}, QuoteCase{"'single'", "single"},
+                                         QuoteCase{"  \"a b\"  ", "a b"}, QuoteCase{"\"\"twice\"\"", "\"twice\""},
+                                         QuoteCase{"\"mixed'", "\"mixed'"}, QuoteCase{"\"", "\""},
+                                         QuoteCase{"\"\"", ""}, QuoteCase{"a=b", "a=b"}));
+
+TEST_F(IniFile, LongValueComesBackCutTo2047) {
+    TIniFile ini(path_);
+    const std::string value(3000, 'v');
+    ini.WriteString("S", "K", value);
+    EXPECT_EQ(ini.ReadString("S", "K", ""), value.substr(0, 2047));
+}
+
+TEST_F(IniFile, WriteChangesOnlyItsOwnLine) {
+    const std::string before =
+        "; kept comment\n"
+        "[SMTP]\r\n"
+        "Other=1\r\n"
+        "  emailsmtp = old@example.org\r\n"
+        "Tail=2\r\n"
+        "\r\n"
+        "[Name]\n"
+        "Name_klient=X\n"
+        "[Options]\r\n"
+        "Email=z";  // no line end at the very end
+    dir_.Write("Delvorin.INI", before);
+    TIniFile ini(path_);
+
+    ini.WriteString("SMTP", "EmailSMTP", "new@example.org");
+    std::string expected = before;
+    expected.replace(expected.find("  emailsmtp = old@example.org"), 29, "emailsmtp=new@example.org");
+    EXPECT_EQ(support::ReadFileBytes(path_), expected);
+
+    ini.WriteString("SMTP", "LoginSMTP", "u");  // new key: after the section's last line, before its blank
+    expected.insert(expected.find("Tail=2\r\n") + 8, "LoginSMTP=u\r\n");
+    EXPECT_EQ(support::ReadFileBytes(path_), expected);
+
+    ini.WriteString("Options", "Extra", "e");  // the unterminated last line gets its line end
+    expected += "\r\nExtra=e\r\n";
+    EXPECT_EQ(support::ReadFileBytes(path_), expected);
+
+    ini.WriteString("New", "Key", "v");
+    expected += "[New]\r\nKey=v\r\n";
+    EXPECT_EQ(support::ReadFileBytes(path_), expected);
+}
+
+TEST_F(IniFile, UnwritableFileRaisesWithItsPath) {
+    dir_.Write("Delvorin.INI", "[SMTP]\r\nEmailSMTP=a\r\n");
+    ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
+    TIniFile readOnly(path_);
+    try {
+        readOnly.WriteString("SMTP", "EmailSMTP", "b");
+        FAIL() << "no error";
+    } catch (const platform::EIniFileException& e) {
+        EXPECT_EQ(e.Message(), "Unable to write to " + path_);
+    }
+    EXPECT_EQ(support::ReadFileBytes(path_), "[SMTP]\r\nEmailSMTP=a\r\n");
+
+    const std::string nowhere = dir_.File("missing-folder/Delvorin.INI");
+    TIniFile noFolder(nowhere);
+    try {
+        noFolder.WriteString("SMTP", "EmailSMTP", "b");
+        FAIL() << "no error";
+    } catch (const platform::EIniFileException& e) {
+        EXPECT_EQ(e.Message(), "Unable to write to " + nowhere);
+    }
+}
+
+}  // namespace
