@@ -32,7 +32,7 @@ std::size_t ExistingBreakAt(std::string_view text, std::size_t at, std::string_v
     return 0;
 }
 
-// Bytes 1 to `to` of a 1-based range [from, to] as a view; empty when the range is empty.
+// The bytes at 1-based positions from to `to`, both included; empty when the range is.
 std::string_view Range(std::string_view text, std::size_t from, std::size_t to) {
     if (from < 1 || to < from || from > text.size()) return {};
     return text.substr(from - 1, to - from + 1);
@@ -132,6 +132,7 @@ std::string TIdHeaderList::WrapAtBreaks(std::string_view text, std::string_view 
     bool inQuotes = false;
     bool existingBreak = false;
     std::string result;
+    // Every byte is one column: the system's code page has no double-byte characters.
     while (p <= n) {
         const char looked = text[p - 1];
         if (!breakText.empty() && looked == breakText[0]) {
