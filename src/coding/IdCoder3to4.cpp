@@ -25,15 +25,28 @@ std::string TIdEncoder3to4::EncodeCounted(base::TStream& source, std::int64_t by
     consumed = static_cast<std::int64_t>(bytes.size());
     const std::size_t n = bytes.size();
     std::string out;
+    // Room for a line end, which the part encoders add.
+    out.reserve((n + 2) / 3 * 4 + 2);
     out.resize((n + 2) / 3 * 4);
-    const auto byteAt = [&](std::size_t i) -> unsigned { return i < n ? static_cast<unsigned char>(bytes[i]) : 0u; };
-    std::size_t o = 0;
-    for (std::size_t i = 0; i < n; i += 3) {
-        const unsigned group = byteAt(i) << 16 | byteAt(i + 1) << 8 | byteAt(i + 2);
-        out[o++] = CodingTable[group >> 18 & 0x3F];
-        out[o++] = CodingTable[group >> 12 & 0x3F];
-        out[o++] = i + 1 < n ? CodingTable[group >> 6 & 0x3F] : FillChar;
-        out[o++] = i + 2 < n ? CodingTable[group & 0x3F] : FillChar;
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const char* table = CodingTable.data();
+    char* o = out.data();
+    std::size_t i = 0;
+    for (; i + 3 <= n; i += 3) {
+        const unsigned group = unsigned{in[i]} << 16 | unsigned{in[i + 1]} << 8 | in[i + 2];
+        *o++ = table[group >> 18];
+        *o++ = table[group >> 12 & 0x3F];
+        *o++ = table[group >> 6 & 0x3F];
+        *o++ = table[group & 0x3F];
+    }
+    if (i < n) {
+        // The missing bytes of the last group count as 0; their characters are fill.
+        const bool two = i + 1 < n;
+        const unsigned group = unsigned{in[i]} << 16 | (two ? unsigned{in[i + 1]} << 8 : 0u);
+        *o++ = table[group >> 18];
+        *o++ = table[group >> 12 & 0x3F];
+        *o++ = two ? table[group >> 6 & 0x3F] : FillChar;
+        *o++ = FillChar;
     }
     return out;
 }

@@ -1,21 +1,40 @@
 #include "coding/IdCoderQuotedPrintable.h"
 
 #include <algorithm>
-#include <optional>
-#include <string_view>
+#include <cstddef>
 
 namespace {
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// No input byte gives more than a soft break and an escape.
+constexpr std::size_t kMostPerByte = 6;
+
 class QuotedPrintableWriter {
 public:
+    void PutBlock(std::string_view block) {
+        Reserve(block.size() * kMostPerByte);
+        for (const char c : block) Put(c);
+    }
+
+    std::string Finish() {
+        Reserve(kMostPerByte);
+        if (pendingBlank_ != 0) Escape(pendingBlank_);
+        pendingBlank_ = 0;
+        // A soft break as the very last output is a bare "=": nothing follows it.
+        if (softBreakDue_) Emit('=');
+        softBreakDue_ = false;
+        out_.resize(used_);
+        return std::move(out_);
+    }
+
+private:
     // A blank waits for the next byte: before a line break (or at the very end) a decoder
     // would strip it as trailing white space, so there it is escaped.
     void Put(char c) {
-        if (pendingBlank_) {
-            const char blank = *pendingBlank_;
-            pendingBlank_.reset();
+        if (pendingBlank_ != 0) {
+            const char blank = pendingBlank_;
+            pendingBlank_ = 0;
             if (IsLineBreak(c)) {
                 Escape(blank);
             } else {
@@ -26,7 +45,7 @@ public:
             pendingBlank_ = c;
         } else if (IsLineBreak(c)) {
             FlushSoftBreak();
-            out_ += c;
+            Emit(c);
             count_ = 0;
         } else if (c >= 0x21 && c <= 0x7E && c != '=') {
             Literal(c);
@@ -35,44 +54,47 @@ public:
         }
     }
 
-    std::string Finish() {
-        if (pendingBlank_) Escape(*pendingBlank_);
-        pendingBlank_.reset();
-        // A soft break as the very last output is a bare "=": nothing follows it.
-        if (softBreakDue_) out_ += '=';
-        softBreakDue_ = false;
-        return std::move(out_);
+    void Literal(char c) {
+        FlushSoftBreak();
+        Emit(c);
+        Count(1);
     }
-
-private:
-    void Literal(char c) { Add(std::string_view(&c, 1)); }
 
     void Escape(char c) {
         static constexpr char kHex[] = "0123456789ABCDEF";
         const auto b = static_cast<unsigned char>(c);
-        const char text[3] = {'=', kHex[b >> 4], kHex[b & 0x0F]};
-        Add(std::string_view(text, 3));
+        FlushSoftBreak();
+        Emit('=');
+        Emit(kHex[b >> 4]);
+        Emit(kHex[b & 0x0F]);
+        Count(3);
     }
 
-    void Add(std::string_view text) {
-        FlushSoftBreak();
-        out_ += text;
-        count_ += static_cast<int>(text.size());
+    void Count(int added) {
+        count_ += added;
         softBreakDue_ = count_ > TIdEncoderQuotedPrintable::MaxLineCount;
     }
 
     // The soft break is written once we know more output follows.
     void FlushSoftBreak() {
         if (!softBreakDue_) return;
-        out_ += "=\r\n";
+        Emit('=');
+        Emit('\r');
+        Emit('\n');
         count_ = 0;
         softBreakDue_ = false;
     }
 
+    void Reserve(std::size_t extra) {
+        if (out_.size() < used_ + extra) out_.resize(std::max(used_ + extra, out_.size() * 2));
+    }
+    void Emit(char c) { out_[used_++] = c; }
+
     std::string out_;
+    std::size_t used_ = 0;  // out_ is sized ahead; only this much of it is output
     int count_ = 0;
     bool softBreakDue_ = false;
-    std::optional<char> pendingBlank_;
+    char pendingBlank_ = 0;  // a blank or tab not yet written; 0 for none
 };
 }  // namespace
 
@@ -82,7 +104,7 @@ std::string TIdEncoderQuotedPrintable::EncodeStream(base::TStream& source, std::
     while (left > 0) {
         const std::int64_t want = std::min(left, BlockSize);
         const std::string block = ReadUpTo(source, want);
-        for (const char c : block) writer.Put(c);
+        writer.PutBlock(block);
         left -= static_cast<std::int64_t>(block.size());
         if (static_cast<std::int64_t>(block.size()) < want) break;
     }
