@@ -1,0 +1,126 @@
+#include "platform/Autostart.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "base/Exception.h"
+#include "platform/posix/UniqueFd.h"
+
+namespace platform {
+namespace {
+
+std::string EntryPath(const std::string& folder, const std::string& name) { return folder + "/" + name + ".desktop"; }
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Through a temporary file and a rename, so that a logon never sees half an entry.
+bool WriteEntry(const std::string& folder, const std::string& name, const std::string& text) {
+    const std::string target = EntryPath(folder, name);
+    std::string temp = folder + "/." + name + ".desktop.XXXXXX";
+    posix::UniqueFd fd(mkostemp(temp.data(), O_CLOEXEC));
+    if (!fd.Valid()) return false;
+    const bool written = fchmod(fd.Get(), 0644) == 0 && WriteAll(fd.Get(), text) && fsync(fd.Get()) == 0 &&
+                         close(fd.Release()) == 0 && rename(temp.c_str(), target.c_str()) == 0;
+    if (!written) unlink(temp.c_str());
+    return written;
+}
+
+std::string HomeFolder(const char* home) {
+    if (home != nullptr && *home == '/') return home;
+    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr) return pw->pw_dir;
+    return {};
+}
+
+}  // namespace
+
+AutostartFolders AutostartFoldersFor(const char* xdgConfigHome, const char* home) {
+    AutostartFolders folders;
+    folders.MachineWide = "/etc/xdg/autostart";
+    if (xdgConfigHome != nullptr && *xdgConfigHome == '/') {
+        folders.User = std::string(xdgConfigHome) + "/autostart";
+    } else if (const std::string h = HomeFolder(home); !h.empty()) {
+        folders.User = h + "/.config/autostart";
+    }
+    return folders;
+}
+
+AutostartFolders SystemAutostartFolders() { return AutostartFoldersFor(getenv("XDG_CONFIG_HOME"), getenv("HOME")); }
+
+std::string DesktopExecArgument(const std::string& path) {
+    // Inside the quotes ", `, $ and \ take a backslash; then the value's own escapes double every
+    // backslash and name the control characters; % stands for itself only doubled.
+    std::string quoted = "\"";
+    for (char c : path) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    std::string value;
+    for (char c : quoted) {
+        switch (c) {
+            case '\\': value += "\\\\"; break;
+            case '\n': value += "\\n"; break;
+            case '\t': value += "\\t"; break;
+            case '\r': value += "\\r"; break;
+            case '%': value += "%%"; break;
+            default: value += c;
+        }
+    }
+    return value;
+}
+
+std::string XdgAutostart::DesktopEntry(const std::string& name, const std::string& executablePath) {
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=" + name + "\n"
+           "Exec=" + DesktopExecArgument(executablePath) + "\n"
+           "Terminal=false\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+bool XdgAutostart::Has(const std::string& name) const {
+    return IsRegularFile(EntryPath(folders_.MachineWide, name)) ||
+           (!folders_.User.empty() && IsRegularFile(EntryPath(folders_.User, name)));
+}
+
+void XdgAutostart::Write(const std::string& name, const std::string& executablePath) {
+    const std::string text = DesktopEntry(name, executablePath);
+    if (WriteEntry(folders_.MachineWide, name, text)) return;
+    std::error_code ignored;
+    if (!folders_.User.empty()) std::filesystem::create_directories(folders_.User, ignored);
+    if (folders_.User.empty() || !WriteEntry(folders_.User, name, text)) {
+        throw base::Exception("The autostart entry " + name + " cannot be written");
+    }
+}
+
+void XdgAutostart::Remove(const std::string& name) {
+    bool stays = false;
+    for (const std::string& folder : {folders_.MachineWide, folders_.User}) {
+        if (folder.empty()) continue;
+        const std::string path = EntryPath(folder, name);
+        if (IsRegularFile(path) && unlink(path.c_str()) != 0) stays = true;
+    }
+    if (stays) throw base::Exception("The autostart entry " + name + " cannot be removed");
+}
+
+}  // namespace platform
