@@ -1,0 +1,70 @@
+#include "smtp/IdDotStuffingStream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Counts the writes that reach the destination, to show that clean lines pass in one piece.
+class CountingStream : public base::TMemoryStream {
+public:
+    std::int64_t Write(const void* buffer, std::int64_t count) override {
+        ++Writes;
+        return base::TMemoryStream::Write(buffer, count);
+    }
+    int Writes = 0;
+};
+
+struct StuffCase {
+    const char* name;
+    std::vector<std::string> writes;
+    std::string sent;
+};
+
+class DotStuffing : public testing::TestWithParam<StuffCase> {};
+
+TEST_P(DotStuffing, DoublesALeadingDotWhereverTheWritesSplitTheLines) {
+    base::TMemoryStream sink;
+    TIdDotStuffingStream stream(sink);
+    std::string all;
+    for (const auto& w : GetParam().writes) {
+        EXPECT_EQ(stream.Write(w.data(), static_cast<std::int64_t>(w.size())), static_cast<std::int64_t>(w.size()));
+        all += w;
+    }
+    EXPECT_EQ(sink.Data(), GetParam().sent);
+    EXPECT_EQ(TIdDotStuffingStream::Apply(all), GetParam().sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DotStuffing,
+    testing::Values(StuffCase{"FirstByte", {".\r\n"}, "..\r\n"},
+                    StuffCase{"OnlyAtLineStart", {"a.b\r\n .c\r\n"}, "a.b\r\n .c\r\n"},
+                    StuffCase{"EveryLineOfOneWrite", {"x\r\n.y\r\n..z\r\n"}, "x\r\n..y\r\n...z\r\n"},
+                    StuffCase{"LineEndInOneWriteDotInTheNext", {"x\r\n", ".y\r\n"}, "x\r\n..y\r\n"},
+                    StuffCase{"CrAndLfSplit", {"x\r", "\n", ".y"}, "x\r\n..y"},
+                    StuffCase{"DotsWrittenOneByOne", {".", ".", "\r\n"}, "...\r\n"},
+                    StuffCase{"UueLengthOf14", {"begin 660 f\r\n", ".86)C\r\n", "`\r\nend\r\n"},
+                              "begin 660 f\r\n..86)C\r\n`\r\nend\r\n"},
+                    StuffCase{"NothingWritten", {""}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DotStuffingStream, PassesACleanLineInOneWrite) {
+    CountingStream sink;
+    TIdDotStuffingStream stream(sink);
+    const std::string line(76, 'A');
+    stream.Write((line + "\r\n").data(), 78);
+    EXPECT_EQ(sink.Writes, 1);
+}
+
+TEST(DotStuffingStream, ContinuesMidLineWhenToldSo) {
+    base::TMemoryStream sink;
+    TIdDotStuffingStream stream(sink, false);
+    stream.Write(".a\n.b", 5);
+    EXPECT_EQ(sink.Data(), ".a\n..b");
+    EXPECT_FALSE(stream.AtLineStart());
+    EXPECT_EQ(TIdDotStuffingStream::Apply(".a\n.b", false), ".a\n..b");
+}
+
+}  // namespace
