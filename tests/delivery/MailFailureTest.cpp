@@ -1,0 +1,52 @@
+#include "delivery/MailFailure.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+#include "base/Exception.h"
+#include "transport/IdException.h"
+
+namespace {
+
+struct FailureCase {
+    const char* what;
+    std::function<std::shared_ptr<std::exception>()> make;
+    bool transient;
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
+};
+
+template <class E, class... Args>
+std::function<std::shared_ptr<std::exception>()> Make(Args... args) {
+    return [=] { return std::make_shared<E>(args...); };
+}
+
+class Failures : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(Failures, TransientOnlyWhenTheServerIsBusyOrAway) {
+    const auto error = GetParam().make();
+    EXPECT_EQ(delivery::IsTransientMailFailure(*error), GetParam().transient) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Failures,
+    testing::Values(FailureCase{"421 closing", Make<EIdProtocolReplyError>(421, std::string("busy")), true},
+                    FailureCase{"450 greylisted", Make<EIdProtocolReplyError>(450, std::string("later")), true},
+                    FailureCase{"499", Make<EIdProtocolReplyError>(499, std::string("x")), true},
+                    FailureCase{"500", Make<EIdProtocolReplyError>(500, std::string("x")), false},
+                    FailureCase{"550 no such user", Make<EIdProtocolReplyError>(550, std::string("no")), false},
+                    FailureCase{"354 unexpected", Make<EIdProtocolReplyError>(354, std::string("x")), false},
+                    FailureCase{"connect timed out", Make<EIdConnectTimeout>(), true},
+                    FailureCase{"refused", Make<EIdSocketError>(10061), true},
+                    FailureCase{"reset", Make<EIdSocketError>(10054), true},
+                    FailureCase{"timed out", Make<EIdSocketError>(10060), true},
+                    FailureCase{"host not found", Make<EIdSocketError>(11001), false},
+                    FailureCase{"closed gracefully", Make<EIdConnClosedGracefully>(), true},
+                    FailureCase{"read time-out", Make<EIdReadTimeout>(), true},
+                    FailureCase{"file error", Make<base::EFOpenError>(std::string("Cannot open file \"\". x")), false},
+                    FailureCase{"date error", Make<base::EConvertError>(std::string("'x' is not a valid date")), false},
+                    FailureCase{"other", Make<std::runtime_error>(std::string("x")), false}));
+
+}  // namespace
