@@ -8,7 +8,7 @@ TIdAttachment& TIdAttachment::Create(TIdMessageParts& collection, std::string pa
 
 TIdAttachment::TIdAttachment(TIdMessageParts& collection, std::string path)
     : TIdMessagePart(collection), SourcePath(std::move(path)) {
-    // The paths are Windows paths whatever system builds the message.
-    const std::size_t cut = SourcePath.find_last_of("\\:");
+    // "/" separates folders on either system, so a path of this machine announces its file name too.
+    const std::size_t cut = SourcePath.find_last_of("\\:/");
     AnnouncedName = cut == std::string::npos ? SourcePath : SourcePath.substr(cut + 1);
 }

@@ -11,7 +11,7 @@ public:
 
     // The path as given.
     std::string SourcePath;
-    // The file name: everything after the last "\" or ":".
+    // The file name: everything after the last "\", ":" or "/".
     std::string AnnouncedName;
 
     std::string ContentDisposition() const { return PartHeaders.ValueOf("Content-Disposition"); }

@@ -17,8 +17,10 @@ bool NeedsEncoding(unsigned char c, std::string_view specials) {
     return c <= 0x1F || c >= 0x7F || specials.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
+// The double quote and the comma are escaped as well: left bare, the header folding could break a word
+// at the comma or, taking the quote for the start of a quoted string, miss the folds between words.
 bool IsQuotedInWord(unsigned char c, std::string_view specials) {
-    return NeedsEncoding(c, specials) || c == '=' || c == '?' || c == '_' || c == ' ';
+    return NeedsEncoding(c, specials) || c == '=' || c == '?' || c == '_' || c == ' ' || c == '"' || c == ',';
 }
 
 // Writes one or more encoded words; a new word starts before a piece that would pass 75 characters.

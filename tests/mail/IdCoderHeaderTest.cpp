@@ -90,6 +90,9 @@ TEST(EncodeHeaderText, EncodesOnlyTheRunOfWordsThatNeedIt) {
         {W("Я 19.12.2026"), kAddress, "=?windows-1251?Q?=DF_19=2E12=2E2026?="},
         {"J. Smith", kAddress, "=?windows-1251?Q?J=2E?= Smith"},
         {std::string("a\x7F"), "", "=?windows-1251?Q?a=7F?="},
+        {std::string("a\0b", 3), "", "=?windows-1251?Q?a=00b?="},
+        // Quotes and commas never stand bare in a word, where the header folding would act on them.
+        {W("\"Я\", a"), "", "=?windows-1251?Q?=22=DF=22=2C?= a"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Q1251(c.Text, c.Specials), c.Form) << base::Cp1251ToUtf8(c.Text);

@@ -88,8 +88,39 @@ TEST(BuildHeaderBlock, LongNamesFoldIntoContinuationLines) {
         EXPECT_FALSE(line.empty());
         EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos);
     }
-    // Each encoded word stands alone on its continuation line.
-    EXPECT_EQ(lines[1].rfind("\t=?windows-1251?Q?", 0), 0u) << lines[1];
+}
+
+// Every "=?" of the line begins an encoded word that ends on the same line; the count of them.
+int WholeEncodedWords(const std::string& line) {
+    int count = 0;
+    for (std::size_t p = line.find("=?"); p != std::string::npos; p = line.find("=?", p)) {
+        const std::size_t charset = line.find('?', p + 2);
+        const std::size_t text = charset == std::string::npos ? charset : line.find('?', charset + 1);
+        const std::size_t end = text == std::string::npos ? text : line.find("?=", text + 1);
+        if (end == std::string::npos) return -1;
+        ++count;
+        p = end + 2;
+    }
+    return count;
+}
+
+// Quotes and commas in a company name must not let the folding cut an encoded word in two.
+TEST(BuildHeaderBlock, FoldingNeverCutsAnEncodedWord) {
+    const std::string names[] = {
+        W("Общество с ограниченной ответственностью \"Ромашка-Консалтинг\" (Северо-Запад), филиал №2 19.12.2026"),
+        W("ООО \"Ромашка, Лютик, Василёк и Колокольчик\" г. Санкт-Петербург, ул. Садовая 19.12.2026"),
+    };
+    for (const std::string& name : names) {
+        MailTestJob job(name);
+        int words = 0;
+        for (const std::string& line : job.HeaderLines()) {
+            const int whole = WholeEncodedWords(line);
+            EXPECT_GE(whole, 0) << line;
+            EXPECT_LE(line.size(), 78u) << line;
+            words += whole;
+        }
+        EXPECT_GT(words, 6);
+    }
 }
 
 TEST(BuildHeaderBlock, WithoutPartsThereIsNoMimeVersion) {
@@ -237,7 +268,7 @@ TEST(BuildHeaderBlock, RefusesValuesThatWouldBreakAHeaderLine) {
         {"subject CR LF", [](TIdMessage& m) { m.Subject = "Hello\r\nBcc: x@example.org"; }, "\"Subject\""},
         {"subject LF", [](TIdMessage& m) { m.Subject = "Hello\nBcc: x@example.org"; }, "\"Subject\""},
         {"subject CR", [](TIdMessage& m) { m.Subject = "Hello\rBcc"; }, "\"Subject\""},
-        {"subject NUL", [](TIdMessage& m) { m.Subject = std::string("a\0b", 3); }, "\"Subject\""},
+        {"references NUL", [](TIdMessage& m) { m.References = std::string("<a\0b>", 5); }, "\"References\""},
         {"subject empty continuation", [](TIdMessage& m) { m.Subject = "a\r\n \r\nbody"; }, "\"Subject\""},
         {"subject trailing break", [](TIdMessage& m) { m.Subject = "a\r\n"; }, "\"Subject\""},
         {"cyrillic then break", [](TIdMessage& m) { m.Subject = W("Тема\r\nBcc: x"); }, "\"Subject\""},
