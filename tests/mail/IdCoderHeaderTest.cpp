@@ -194,9 +194,7 @@ TEST(ListHeaderForm, JoinsTheItemsWithACommaAndBlank) {
     TIdEMailAddressList list;
     EXPECT_EQ(ListHeaderForm(list, 'Q', TTransfer::bit8, "windows-1251"), "");
     list.Add().Address = "a@example.org";
-    TIdEMailAddressItem& second = list.Add();
-    second.Address = "d@example.net";
-    second.Name = "D";
+    list.Add() = TIdEMailAddressItem("d@example.net", "D");
     EXPECT_EQ(ListHeaderForm(list, 'Q', TTransfer::bit8, "windows-1251"), "a@example.org, \"D\" <d@example.net>");
 }
 
