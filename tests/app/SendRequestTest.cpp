@@ -1,0 +1,108 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "JobBench.h"
+
+namespace {
+
+using apptest::JobBench;
+using apptest::kSecond;
+using base::W;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST(MailAddress, Checks) {
+    struct Case {
+        std::string text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"aa@bbb.zz", true},
+        {"aa@bbb.z", false},           // one character after the first dot
+        {"a@bb.cc", true},             // a domain of 5 with its dot at 3
+        {"@bbb.zz", false},            // empty local part
+        {"a@b.cc", false},             // a domain of 4
+        {"a@b.c.zz", true},            // only the first dot counts
+        {"a user@bbb.zz", false},
+        {"aa@bbb.zz ", false},
+        {"aa@@bbb.zz", false},
+        {"a@bbb.zz,b@ccc.zz", false},
+        {W("иван@bbb.zz"), false},
+        {"first.last-1_x@mail.example.org", true},
+        {"aabbb.zz", false},
+        {"aa@bbbzz", false},
+        {"aa@.bbbb", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsValidMailAddress(c.text), c.valid) << c.text;
+    EXPECT_TRUE(IsValidMailChars(""));
+    EXPECT_FALSE(IsValidMailChars("a+b"));
+}
+
+TEST(SendRequest, RefusalsShowTheirTextAndChangeNothing) {
+    const std::string valid = "aa@bbb.zz";
+    struct Case {
+        const char* name;
+        std::string client, recipient;
+        bool consRunning;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no client name", "", "", true, W("Незаполнено поле \" Название организации клиента\"")},
+        {"no recipient", "x", "", true, W("Незаполнено поле \" Email адрес")},
+        {"bad recipient", "x", "a@b.c", true, W("Адрес электронной почты введен некорректно!")},
+        {"two recipients", "x", "a@bbb.zz,b@bbb.zz", true, W("Адрес электронной почты введен некорректно!")},
+        {"bad only past 50", "x", std::string(40, 'a') + "@bbb.zz" + std::string(10, ' '), true,
+         W("Адрес электронной почты введен некорректно!")},
+        {"no update", "x", valid, false, W("Обновление Консультант + не запущено")},
+    };
+    for (const Case& c : cases) {
+        JobBench job;
+        job.consRunning = c.consRunning;
+        TForm1& form = job.Create();
+        form.Edit2.SetText(c.client);
+        form.Edit4.SetText(c.recipient);
+        form.Dispatch(&TForm1::Button1Click);
+        EXPECT_THAT(job.dialogs.Messages, ElementsAre(c.message)) << c.name;
+        EXPECT_TRUE(form.Visible()) << c.name;
+        EXPECT_EQ(form.Timer1.Interval(), 0) << c.name;
+        EXPECT_EQ(job.app.Minimized, 0) << c.name;
+    }
+}
+
+TEST(SendRequest, AcceptedRequestHidesTheWindowAndStartsTheWatch) {
+    JobBench job;
+    TForm1& form = job.Create();
+    form.Edit2.SetText("_21.06.2010");  // only the suffix: still a name
+    // 60 characters, judged on the first 50 only.
+    form.Edit4.SetText("a@" + std::string(45, 'b') + ".zz" + ", bad text");
+    std::vector<bool> visibleWhileShown;
+    job.dialogs.WhileMessageShown = [&](const std::string&) { visibleWhileShown.push_back(form.Visible()); };
+    form.Dispatch(&TForm1::Button1Click);
+
+    EXPECT_THAT(job.dialogs.Messages, ElementsAre(W("OK, после обновления я отправлю Вам USR")));
+    EXPECT_THAT(visibleWhileShown, ElementsAre(true));  // hidden only once the user pressed OK
+    EXPECT_EQ(job.lastProcessQuery, "cons.exe");
+    EXPECT_FALSE(form.Visible());
+    EXPECT_EQ(job.app.Minimized, 1);
+    EXPECT_GE(job.app.TrayRefreshes, 1);
+    EXPECT_TRUE(form.Timer1.Enabled());
+    EXPECT_EQ(form.Timer1.Interval(), 30000);
+    job.processChecks.clear();
+    job.time.Advance(30 * kSecond - 1);
+    EXPECT_THAT(job.processChecks, IsEmpty());
+    job.time.Advance(1);
+    EXPECT_EQ(job.processChecks.size(), 1u);
+}
+
+TEST(SendRequest, ProcessListThatCannotBeObtainedCountsAsNotRunning) {
+    JobBench job;
+    TForm1Services services = job.Services();
+    services.IsProcessRunning = [](const std::string&, bool) -> bool { throw std::runtime_error("no /proc"); };
+    TForm1 form(job.app, job.dialogs, job.time, services);
+    form.Edit4.SetText("aa@bbb.zz");
+    form.Dispatch(&TForm1::Button1Click);
+    EXPECT_THAT(job.dialogs.Messages, ElementsAre(W("Обновление Консультант + не запущено")));
+    EXPECT_THAT(job.dialogs.Errors, IsEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "JobBench.h"
+
+namespace {
+
+using apptest::JobBench;
+using base::W;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+void FillFields(TForm1& form) {
+    form.Edit2.SetText(W("Иванов_21.06.2010"));
+    form.Edit3.SetText("sender@example.org");
+    form.Edit4.SetText("engineer@example.org");
+    form.Edit5.SetText("127.0.0.1");
+    form.Edit8.SetText("user");
+    form.Edit9.SetText("s3cret");
+}
+
+TEST(Settings, SavedFileHasTheKeyOrderAndNoClearPassword) {
+    JobBench job;
+    TForm1& form = job.Make();
+    FillFields(form);
+    form.SaveSettings();
+    EXPECT_EQ(support::ReadFileBytes(job.folder.File("Delvorin.INI")),
+              "[SMTP]\r\nEmailSMTP=sender@example.org\r\nPassSMTP=protected:s3cret\r\nLoginSMTP=user\r\n"
+              "SMTPserver=127.0.0.1\r\n[Name]\r\nName_klient=" + W("Иванов_21.06.2010") +
+                  "\r\n[Options]\r\nEmail=engineer@example.org\r\n");
+}
+
+TEST(Settings, RoundTripGivesBackTheSixFields) {
+    JobBench job;
+    FillFields(job.Make());
+    job.form->SaveSettings();
+    TForm1& again = job.Make();
+    again.LoadSettings();
+    EXPECT_EQ(again.Edit2.Text(), W("Иванов_21.06.2010"));
+    EXPECT_EQ(again.Edit3.Text(), "sender@example.org");
+    EXPECT_EQ(again.Edit4.Text(), "engineer@example.org");
+    EXPECT_EQ(again.Edit5.Text(), "127.0.0.1");
+    EXPECT_EQ(again.Edit8.Text(), "user");
+    EXPECT_EQ(again.Edit9.Text(), "s3cret");
+}
+
+TEST(Settings, PlainPasswordIsReadAndProtectedAtTheNextSave) {
+    JobBench job;
+    job.folder.Write("Delvorin.INI", "[smtp]\r\npassSMTP=plain pw\r\n[options]\r\nEMAIL=x@example.org\r\n");
+    TForm1& form = job.Make();
+    form.LoadSettings();
+    EXPECT_EQ(form.Edit9.Text(), "plain pw");
+    EXPECT_EQ(form.Edit4.Text(), "x@example.org");
+    form.SaveSettings();
+    const std::string file = support::ReadFileBytes(job.folder.File("Delvorin.INI"));
+    EXPECT_THAT(file, HasSubstr("passSMTP=protected:plain pw\r\n"));
+    EXPECT_THAT(file, Not(HasSubstr("=plain pw")));
+}
+
+TEST(Settings, MissingKeysKeepTheFieldsAndEmptyValuesEmptyThem) {
+    JobBench job;
+    job.folder.Write("Delvorin.INI", "[SMTP]\r\nSMTPserver=\r\n");
+    TForm1& form = job.Make();
+    form.LoadSettings();
+    EXPECT_EQ(form.Edit5.Text(), "");
+    EXPECT_EQ(form.Edit8.Text(), W("логин"));  // a default loses its end blanks
+    EXPECT_EQ(form.Edit3.Text(), W("адрес отправителя"));
+}
+
+TEST(Settings, FileBesideTheExecutableWithTheIniExtension) {
+    struct Case {
+        const char* exe;
+        const char* ini;
+    };
+    const Case cases[] = {{"/opt/cons/Delvorin", "/opt/cons/Delvorin.INI"},
+                          {"/opt/cons/Delvorin.exe", "/opt/cons/Delvorin.INI"},
+                          {"/opt/k.plus/Delvorin", "/opt/k.plus/Delvorin.INI"}};
+    for (const Case& c : cases) {
+        JobBench job;
+        job.app.Exe = c.exe;
+        EXPECT_EQ(job.Make().SettingsPath(), c.ini);
+    }
+}
+
+TEST(Settings, ClosingWithRememberClearedWritesNothing) {
+    JobBench job;
+    TForm1& form = job.Create();
+    form.CheckBox1.SetChecked(false);
+    form.Dispatch(&TForm1::FormDestroy);
+    EXPECT_FALSE(std::filesystem::exists(job.folder.File("Delvorin.INI")));
+    EXPECT_TRUE(job.Create().CheckBox1.Checked());
+}
+
+TEST(Settings, AWriteThatFailsReachesTheErrorDisplayAtTheEnd) {
+    JobBench job;
+    // Root may write anywhere, so the folder of the settings file is a plain file instead.
+    job.folder.Write("notafolder", "");
+    job.app.Exe = job.folder.File("notafolder/Delvorin");
+    TForm1& form = job.Create();
+    form.Dispatch(&TForm1::FormDestroy);
+    ASSERT_EQ(job.dialogs.Errors.size(), 1u);
+    EXPECT_EQ(job.dialogs.Errors[0], "Unable to write to " + job.folder.File("notafolder/Delvorin.INI") + ".");
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+#include "delivery/DeliveryAttempt.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "ReportMemoFake.h"
+#include "base/CodePage1251.h"
+#include "base/Exception.h"
+#include "support/ScratchDir.h"
+
+namespace {
+
+using base::W;
+using delivery::AttemptOutcome;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class FixedClock final : public platform::Clock {
+public:
+    base::TDateTime now = base::EncodeDate(2010, 6, 21) + base::EncodeTime(10, 45, 12, 0);
+    base::TDateTime Now() const override { return now; }
+    platform::TimeZoneInfo TimeZone() const override { return {}; }
+};
+
+class Record final : public delivery::AttemptRecord {
+public:
+    delivery::ReportMemo& Letter() override { return memo; }
+    std::string JobDate() const override { return "21.06.2010"; }
+    std::string ClientName() const override { return client; }
+    std::string Sender() const override { return "sender@example.org"; }
+    std::string Recipient() const override { return "engineer@example.org"; }
+    std::string Server() const override { return "mail.example.org"; }
+    std::string Subject() const override { return subject; }
+    void SetSubject(std::string text) override { subject = std::move(text); }
+    std::string AttachText() const override { return attach; }
+    void SetAttachText(std::string text) override { attach = std::move(text); }
+    std::string Login() const override { return login; }
+    std::string Password() const override { return "pw"; }
+
+    deliverytest::Memo memo;
+    std::string client = W("Иванов_21.06.2010");
+    std::string subject = W("тема"), attach = W("путь аттача"), login;
+};
+
+class Attempt : public testing::Test {
+protected:
+    Attempt() {
+        std::filesystem::create_directory(dir.File("receive"));
+        dir.Write("receive/LAST_REC.TXT", "Bank A =0001\r\n");
+        dir.Write("receive/CONS0001.USR", "usage");
+        services.ProgramFolder = dir.Path();
+        services.Clock = &clock;
+        services.ShowMessage = [this](const std::string& text) { messages.push_back(text); };
+        services.PingHost = [this](const std::string& host) {
+            pinged = host;
+            return ping;
+        };
+        services.SendUsrMail = [this](const delivery::UsrMail& mail) {
+            sent = mail;
+            if (failure) std::rethrow_exception(failure);
+        };
+        services.IsTransientMailError = [](const std::exception& error) {
+            return std::string(error.what()).rfind("421", 0) == 0;
+        };
+    }
+
+    std::string Log() const {
+        return std::filesystem::exists(dir.File("maillog.txt")) ? support::ReadFileBytes(dir.File("maillog.txt")) : "";
+    }
+
+    support::ScratchDir dir;
+    FixedClock clock;
+    Record record;
+    delivery::AttemptServices services;
+    std::vector<std::string> messages;
+    std::string pinged;
+    int ping = 7;
+    std::optional<delivery::UsrMail> sent;
+    std::exception_ptr failure;
+};
+
+TEST_F(Attempt, ReachableServerGetsTheMailAndTheSuccessLine) {
+    record.login = "user";
+    EXPECT_EQ(delivery::RunDeliveryAttempt(record, services), AttemptOutcome::Sent);
+    EXPECT_EQ(pinged, "mail.example.org");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->Subject, W("USR Иванов_21.06.2010"));
+    EXPECT_EQ(record.subject, W("USR Иванов_21.06.2010"));
+    EXPECT_EQ(record.attach, dir.File(W("Иванов_21.06.2010") + ".zip"));
+    EXPECT_EQ(sent->AttachPath, dir.File("receive/CONS0001.USR"));
+    EXPECT_THAT(sent->Lines.Items(), ElementsAre(W("Пополнение прошло успешно ")));
+    EXPECT_EQ(sent->DateText, "21.06.2010");
+    EXPECT_TRUE(sent->Attach);
+    EXPECT_TRUE(sent->UseLogin);
+    EXPECT_EQ(sent->Login, "user");
+    EXPECT_EQ(Log(), W("Файлы USR успешно отправлены: 21.06.2010 10:45:12") + "\r\n");
+    EXPECT_THAT(messages, IsEmpty());
+}
+
+TEST_F(Attempt, ReachabilityDecidesBetweenMailFailureLineAndCutOff) {
+    struct Case {
+        int ping;
+        int hour, minute, second;
+        AttemptOutcome outcome;
+    };
+    // An answer in under a millisecond is an answer.
+    const Case cases[] = {{0, 10, 0, 0, AttemptOutcome::Sent},   {-1, 10, 0, 0, AttemptOutcome::Retry},
+                          {-1, 16, 0, 0, AttemptOutcome::Retry}, {-1, 16, 0, 1, AttemptOutcome::Deferred},
+                          {-1, 0, 20, 0, AttemptOutcome::Retry}, {1, 17, 0, 0, AttemptOutcome::Sent}};
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir.File("maillog.txt"));
+        sent.reset();
+        ping = c.ping;
+        clock.now = base::EncodeDate(2010, 6, 21) + base::EncodeTime(c.hour, c.minute, c.second, 0);
+        EXPECT_EQ(delivery::RunDeliveryAttempt(record, services), c.outcome) << c.ping << " " << c.hour;
+        EXPECT_EQ(sent.has_value(), c.outcome == AttemptOutcome::Sent);
+        const std::string line = c.outcome == AttemptOutcome::Sent ? W("Файлы USR успешно отправлены: ")
+                                                                    : W("Отправка USR потерпела неудачу: ");
+        EXPECT_EQ(Log().rfind(line, 0), 0u) << Log();
+    }
+}
+
+TEST_F(Attempt, LogMomentLeavesOutTheTimeAtMidnight) {
+    ping = -1;
+    clock.now = base::EncodeDate(2010, 6, 22);
+    EXPECT_EQ(delivery::RunDeliveryAttempt(record, services), AttemptOutcome::Retry);
+    EXPECT_EQ(Log(), W("Отправка USR потерпела неудачу: 22.06.2010") + "\r\n");
+}
+
+TEST_F(Attempt, TransientMailErrorIsLoggedAndRetriedOthersReachTheCaller) {
+    failure = std::make_exception_ptr(EIdException("421 Service not available, try later"));
+    EXPECT_EQ(delivery::RunDeliveryAttempt(record, services), AttemptOutcome::Retry);
+    EXPECT_EQ(Log(), W("Отправка USR потерпела неудачу: 21.06.2010 10:45:12") + "\r\n");
+
+    clock.now = base::EncodeDate(2010, 6, 21) + base::EncodeTime(16, 30, 0, 0);
+    EXPECT_EQ(delivery::RunDeliveryAttempt(record, services), AttemptOutcome::Deferred);
+
+    std::filesystem::remove(dir.File("maillog.txt"));
+    failure = std::make_exception_ptr(EIdException("550 Mailbox unavailable"));
+    EXPECT_THROW(delivery::RunDeliveryAttempt(record, services), EIdException);
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(Attempt, NoUsrFileShowsTheMessageAndAsksForAnEmptyPath) {
+    std::filesystem::remove(dir.File("receive/CONS0001.USR"));
+    EXPECT_EQ(delivery::RunDeliveryAttempt(record, services), AttemptOutcome::Sent);
+    EXPECT_THAT(messages, ElementsAre(W("CONS*.USR не найден ")));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->AttachPath, "");
+    EXPECT_TRUE(sent->Attach);
+    EXPECT_FALSE(sent->UseLogin);
+}
+
+TEST_F(Attempt, MissingReportEndsTheAttemptBeforeAnythingElse) {
+    std::filesystem::remove(dir.File("receive/LAST_REC.TXT"));
+    EXPECT_THROW(delivery::RunDeliveryAttempt(record, services), base::EFOpenError);
+    EXPECT_EQ(pinged, "");
+    EXPECT_EQ(record.subject, W("тема"));
+    EXPECT_EQ(Log(), "");
+}
+
+TEST(KPlusFolder, NamesAreFoundWithoutRegardToLetterCase) {
+    support::ScratchDir dir;
+    std::filesystem::create_directory(dir.File("RECEIVE"));
+    dir.Write("RECEIVE/last_rec.txt", "");
+    dir.Write("MailLog.TXT", "");
+    EXPECT_EQ(delivery::ReportFilePath(dir.Path()), dir.File("RECEIVE/last_rec.txt"));
+    EXPECT_EQ(delivery::LogFilePath(dir.Path()), dir.File("MailLog.TXT"));
+
+    support::ScratchDir empty;
+    // What the program creates gets the name as written.
+    EXPECT_EQ(delivery::LogFilePath(empty.Path()), empty.File("maillog.txt"));
+    EXPECT_EQ(delivery::ReportFilePath(empty.Path()), empty.File("receive/LAST_REC.TXT"));
+}
+
+TEST(KPlusFolder, UsrSearchTakesTheFirstNameOfAnyKindIgnoringCase) {
+    struct Case {
+        std::vector<std::string> files, folders;
+        std::string found;
+    };
+    const Case cases[] = {
+        {{"cons0002.usr", "CONS0001.USR", "cons0003.Usr"}, {}, "CONS0001.USR"},
+        {{"CONS.usr.bak", "mycons1.usr", "CONS1.txt"}, {}, ""},
+        {{"CONS0009.USR"}, {"cons0001.usr"}, "cons0001.usr"},
+        {{"CONS.usr"}, {}, "CONS.usr"},
+        {{}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        support::ScratchDir dir;
+        std::filesystem::create_directory(dir.File("receive"));
+        for (const std::string& f : c.files) dir.Write("receive/" + f, "");
+        for (const std::string& f : c.folders) std::filesystem::create_directory(dir.File("receive/" + f));
+        EXPECT_EQ(delivery::FindUsrFile(dir.Path()), c.found.empty() ? "" : dir.File("receive/" + c.found))
+            << c.found;
+    }
+}
+
+}  // namespace
