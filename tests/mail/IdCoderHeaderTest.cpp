@@ -159,6 +159,14 @@ TEST(EncodeHeaderText, LongRunsBecomeWordsJoinedByFolds) {
     EXPECT_EQ(words[1].size(), 15u + 4 + 2);
 }
 
+// A label too long for any piece still gives words that each carry text.
+TEST(EncodeHeaderText, AnOverlongLabelMakesNoEmptyWords) {
+    const std::string label(70, 'x');
+    const std::string form = EncodeHeaderText("\xDF\xDF", "", 'Q', TTransfer::bit8, label);
+    const std::string word = "=?" + label + "?Q?=DF?=";
+    EXPECT_EQ(form, word + "\r\n\t" + word);
+}
+
 TEST(EncodeHeaderText, JapaneseTextIsConvertedBeforeEncoding) {
     // Shift_JIS HIRAGANA LETTER A becomes ESC $ B 0x24 0x22 ESC ( B.
     EXPECT_EQ(EncodeHeaderText("\x82\xA0", "", 'B', TTransfer::iso2022jp, "ISO-2022-JP"),

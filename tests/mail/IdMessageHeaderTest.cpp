@@ -300,6 +300,55 @@ TEST(BuildHeaderBlock, RefusesValuesThatWouldBreakAHeaderLine) {
     }
 }
 
+bool IsFieldOrContinuation(const std::string& line) {
+    if (line.empty() || line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) return false;
+    if (line[0] == ' ' || line[0] == '\t') return line.find_first_not_of(" \t") != std::string::npos;
+    const std::size_t colon = line.find(':');
+    return colon != std::string::npos && colon > 0 && line.find_first_of(" \t") > colon;
+}
+
+// Whatever byte a value holds, the block either refuses it or keeps to fields and continuations.
+TEST(BuildHeaderBlock, EveryByteInEveryValueKeepsTheBlockWellFormed) {
+    const std::function<void(TIdMessage&, const std::string&)> setters[] = {
+        [](TIdMessage& m, const std::string& v) { m.Subject = v; },
+        [](TIdMessage& m, const std::string& v) { m.From.Name = v; },
+        [](TIdMessage& m, const std::string& v) { m.Organization = v; },
+        [](TIdMessage& m, const std::string& v) { m.Recipients.Add() = TIdEMailAddressItem("x@example.org", v); },
+        [](TIdMessage& m, const std::string& v) { m.References = v; },
+    };
+    int refused = 0;
+    for (const auto& set : setters) {
+        for (int b = 0; b < 256; ++b) {
+            for (const std::string& value : {std::string(1, static_cast<char>(b)), "a " + std::string(1, static_cast<char>(b)) + "\"(<b"}) {
+                MailTestJob job("Client");
+                set(job.Message, value);
+                try {
+                    for (const std::string& line : job.HeaderLines()) {
+                        EXPECT_TRUE(IsFieldOrContinuation(line)) << "byte " << b << ": " << line;
+                    }
+                } catch (const EIdMessageException&) {
+                    EXPECT_TRUE(b == '\r' || b == '\n' || b == 0) << "byte " << b;
+                    ++refused;
+                }
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
+
+TEST(BuildHeaderBlock, VeryLongValuesFoldWithoutLoss) {
+    std::string name;
+    for (int i = 0; i < 3000; ++i) name += static_cast<char>(0xC0 + i % 64);
+    MailTestJob job(name + " " + std::string(3000, 'x'));
+    job.Message.Organization = std::string(5000, ',');
+    const Lines lines = job.HeaderLines();
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(IsFieldOrContinuation(line)) << line;
+        EXPECT_GE(WholeEncodedWords(line), 0) << line;
+    }
+    EXPECT_GT(lines.size(), 200u);
+}
+
 TEST(BuildHeaderBlock, AcceptsBreaksThatStayInsideTheirField) {
     MailTestJob job(W("Имя\r\nBcc: x"));  // inside an encoded run the break is encoded too
     job.Message.Subject = "USR a\r\n\tb";
