@@ -1,7 +1,9 @@
 #include "app/FormServices.h"
 
+#include "delivery/MailFailure.h"
 #include "delivery/ProcessWatch.h"
 #include "delivery/Reachability.h"
+#include "platform/SecretProtection.h"
 
 TForm1Services TForm1Services::System() {
     TForm1Services services;
@@ -11,5 +13,15 @@ TForm1Services TForm1Services::System() {
         return delivery::IsProcessRunning(name, byFullPath);
     };
     services.PingHost = [](const std::string& host) { return delivery::PingHost(host); };
+    services.IsTransientMailError = [](const std::exception& error) { return delivery::IsTransientMailFailure(error); };
+    services.UseAutostart(std::make_shared<platform::XdgAutostart>());
+    services.ProtectSecret = [](const std::string& password) { return platform::ProtectSecret(password); };
+    services.RevealSecret = [](const std::string& stored) { return platform::RevealSecret(stored); };
     return services;
+}
+
+void TForm1Services::UseAutostart(std::shared_ptr<platform::AutostartStore> store) {
+    AutostartHas = [store](const std::string& name) { return store->Has(name); };
+    AutostartWrite = [store](const std::string& name, const std::string& data) { store->Write(name, data); };
+    AutostartRemove = [store](const std::string& name) { store->Remove(name); };
 }

@@ -2,10 +2,12 @@
 // What the main window reaches outside itself; System() wires the machine's own, tests their fakes.
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "delivery/UsrMail.h"
 #include "platform/Clock.h"
+#include "platform/Autostart.h"
 #include "platform/Locale.h"
 
 struct TForm1Services {
@@ -26,6 +28,9 @@ struct TForm1Services {
     // password itself, a protected one that does not open gives empty text).
     std::function<std::string(const std::string& password)> ProtectSecret;
     std::function<std::string(const std::string& stored)> RevealSecret;
+
+    // The three autostart operations on one store.
+    void UseAutostart(std::shared_ptr<platform::AutostartStore> store);
 
     static TForm1Services System();
 };

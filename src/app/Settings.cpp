@@ -4,10 +4,9 @@
 
 void TForm1::SaveSettings() {
     platform::TIniFile ini(SettingsPath());
-    // Without a protection the password is left out rather than written in the clear.
-    const std::string password = services_.ProtectSecret ? services_.ProtectSecret(Edit9.Text()) : std::string();
     ini.WriteString("SMTP", "EmailSMTP", Edit3.Text());
-    ini.WriteString("SMTP", "PassSMTP", password);
+    // Without a protection the password is left out rather than written in the clear.
+    ini.WriteString("SMTP", "PassSMTP", services_.ProtectSecret ? services_.ProtectSecret(Edit9.Text()) : std::string());
     ini.WriteString("SMTP", "LoginSMTP", Edit8.Text());
     ini.WriteString("Name", "Name_klient", Edit2.Text());
     ini.WriteString("Options", "Email", Edit4.Text());

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "JobBench.h"
+#include "platform/SecretProtection.h"
 
 namespace {
 
@@ -102,6 +104,42 @@ TEST(Settings, AWriteThatFailsReachesTheErrorDisplayAtTheEnd) {
     form.Dispatch(&TForm1::FormDestroy);
     ASSERT_EQ(job.dialogs.Errors.size(), 1u);
     EXPECT_EQ(job.dialogs.Errors[0], "Unable to write to " + job.folder.File("notafolder/Delvorin.INI") + ".");
+}
+
+}  // namespace
+
+namespace {
+
+class Machine final : public platform::MachineIdentity {
+public:
+    explicit Machine(std::string id) : id_(std::move(id)) {}
+    std::optional<std::string> MachineId() const override { return id_; }
+
+private:
+    std::string id_;
+};
+
+TForm1Services OnMachine(JobBench& job, const Machine& machine) {
+    TForm1Services services = job.Services();
+    services.ProtectSecret = [&machine](const std::string& pw) { return platform::ProtectSecret(pw, machine); };
+    services.RevealSecret = [&machine](const std::string& stored) { return platform::RevealSecret(stored, machine); };
+    return services;
+}
+
+TEST(Settings, ProtectedPasswordOpensOnlyOnItsMachine) {
+    JobBench job;
+    const Machine here("0123456789abcdef0123456789abcdef"), elsewhere("fedcba9876543210fedcba9876543210");
+    TForm1 writer(job.app, job.dialogs, job.time, OnMachine(job, here));
+    writer.Edit9.SetText("s3cret");
+    writer.SaveSettings();
+    EXPECT_THAT(support::ReadFileBytes(job.folder.File("Delvorin.INI")), Not(HasSubstr("s3cret")));
+
+    TForm1 sameMachine(job.app, job.dialogs, job.time, OnMachine(job, here));
+    sameMachine.LoadSettings();
+    EXPECT_EQ(sameMachine.Edit9.Text(), "s3cret");
+    TForm1 otherMachine(job.app, job.dialogs, job.time, OnMachine(job, elsewhere));
+    otherMachine.LoadSettings();
+    EXPECT_EQ(otherMachine.Edit9.Text(), "");
 }
 
 }  // namespace
