@@ -56,6 +56,8 @@ TEST(HeaderBlockReader, DecodesTheCyrillicNameAndSubjectExactly) {
         bool OneWord;  // the name fits one encoded word
     };
     const Case cases[] = {
+        {W("ООО Ромашка_19.12.2026"), true},
+        {W("Петров_21.06.2010"), true},
         {W("ООО Ромашка 19.12.2026"), true},
         {W("ООО \"Ромашка\" 19.12.2026"), true},
         {W("ИП Иванов_И.И. = ? 19.12.2026"), true},

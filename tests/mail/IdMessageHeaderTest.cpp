@@ -34,11 +34,11 @@ std::string RefusalOf(TIdMessage& message) {
 }
 
 TEST(BuildHeaderBlock, TheJobMessageOnACyrillicSystem) {
-    MailTestJob job(W("ООО Ромашка 19.12.2026"));
+    MailTestJob job(W("ООО Ромашка_19.12.2026"));
     EXPECT_EQ(job.HeaderLines(), (Lines{
-                                     "From: =?windows-1251?Q?=CE=CE=CE_=D0=EE=EC=E0=F8=EA=E0_19=2E12=2E2026?=",
+                                     "From: =?windows-1251?Q?=CE=CE=CE_=D0=EE=EC=E0=F8=EA=E0=5F19=2E12=2E2026?=",
                                      " <delvorin@client.example>",
-                                     "Subject: USR =?windows-1251?Q?=CE=CE=CE_=D0=EE=EC=E0=F8=EA=E0?= 19.12.2026",
+                                     "Subject: USR =?windows-1251?Q?=CE=CE=CE_=D0=EE=EC=E0=F8=EA=E0=5F19.12.2026?=",
                                      "To: engineer@example.org",
                                      "Content-Type: multipart/mixed; boundary=\"=_NextPart_2rfkelvosadvnqw3nerasdf\"",
                                      "MIME-Version: 1.0",
@@ -48,6 +48,15 @@ TEST(BuildHeaderBlock, TheJobMessageOnACyrillicSystem) {
                                  }));
     EXPECT_EQ(job.Message.ContentType, "multipart/mixed; boundary=\"=_NextPart_2rfkelvosadvnqw3nerasdf\"");
     EXPECT_EQ(job.Message.Parts.AttachmentTally(), 1);
+}
+
+// A date standing as a word of its own: encoded in the name for its full stops, plain in the subject.
+TEST(BuildHeaderBlock, ADateWordIsEncodedOnlyInTheName) {
+    MailTestJob job(W("ООО Ромашка 19.12.2026"));
+    const Lines lines = job.HeaderLines();
+    EXPECT_EQ(lines[0], "From: =?windows-1251?Q?=CE=CE=CE_=D0=EE=EC=E0=F8=EA=E0_19=2E12=2E2026?=");
+    EXPECT_EQ(lines[1], " <delvorin@client.example>");
+    EXPECT_EQ(lines[2], "Subject: USR =?windows-1251?Q?=CE=CE=CE_=D0=EE=EC=E0=F8=EA=E0?= 19.12.2026");
 }
 
 TEST(BuildHeaderBlock, TheLabelFollowsTheSystemCodePage) {
