@@ -21,4 +21,8 @@ public:
 // The machine's processes (/proc). A program that Wine runs is reported with its Windows path.
 const ProcessTable& SystemProcesses();
 
+// The path listed for a process with this executable and command line: the executable itself, or,
+// for a program run by Wine, the program that Wine names.
+std::string ListedProgramPath(const std::string& executable, const std::vector<std::string>& commandLine);
+
 }  // namespace platform

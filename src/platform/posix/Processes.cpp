@@ -55,22 +55,16 @@ std::string LastComponent(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// "C:\..." or a share, "\\server\...".
 bool IsWindowsPath(const std::string& s) {
-    return s.size() >= 3 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':' && s[2] == '\\';
+    const bool drive = s.size() >= 3 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':' && s[2] == '\\';
+    const bool share = s.size() >= 3 && s[0] == '\\' && s[1] == '\\';
+    return drive || share;
 }
 
 bool IsWineLoader(const std::string& exe) {
     const std::string name = LastComponent(exe);
     return name == "wine" || name == "wine64" || name == "wine-preloader" || name == "wine64-preloader";
-}
-
-// Wine shows the Windows program in the command line: its loader rewrites the first word, or, started
-// as "wine PROGRAM", the program is the first argument.
-std::optional<std::string> WindowsProgramOf(int pid, const std::string& exe) {
-    const std::vector<std::string> args = CommandLine(pid);
-    if (!args.empty() && IsWindowsPath(args[0])) return args[0];
-    if (args.size() >= 2 && IsWineLoader(exe) && IsWindowsPath(args[1])) return args[1];
-    return std::nullopt;
 }
 
 class ProcFsTable final : public ProcessTable {
@@ -88,13 +82,23 @@ public:
     std::optional<std::string> ExecutablePath(int pid, std::size_t maxLength) const override {
         auto exe = ReadLink(ProcFile(pid, "exe"));
         if (!exe) return std::nullopt;
-        std::string path = WindowsProgramOf(pid, *exe).value_or(*exe);
+        std::string path = ListedProgramPath(*exe, CommandLine(pid));
         if (path.size() > maxLength) path.resize(maxLength);
         return path;
     }
 };
 
 }  // namespace
+
+// Wine shows the Windows program in the command line: its loader rewrites the first word into the
+// program's Windows path, and a loader started as "wine PROGRAM" has it as its first argument.
+std::string ListedProgramPath(const std::string& executable, const std::vector<std::string>& commandLine) {
+    if (!commandLine.empty() && IsWindowsPath(commandLine[0])) return commandLine[0];
+    if (commandLine.size() >= 2 && IsWineLoader(executable) && !commandLine[1].empty() && commandLine[1][0] != '-') {
+        return commandLine[1];
+    }
+    return executable;
+}
 
 const ProcessTable& SystemProcesses() {
     static const ProcFsTable table;
