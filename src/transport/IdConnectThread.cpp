@@ -1,5 +1,6 @@
 #include "transport/IdConnectThread.h"
 
+#include <chrono>
 #include <utility>
 
 #include "transport/IdException.h"
@@ -9,7 +10,15 @@ TIdConnectThread::TIdConnectThread(platform::SocketId socket, std::string ip, in
 
 TIdConnectThread::~TIdConnectThread() {
     // Never wait on a connect that nobody gave up on yet: wake it first.
-    if (thread_.joinable() && TryTerminate()) platform::SocketInterrupt(socket_);
+    if (thread_.joinable() && TryTerminate()) InterruptAndWait();
+    WaitFor();
+}
+
+void TIdConnectThread::InterruptAndWait() {
+    while (thread_.joinable() && !finished_.load(std::memory_order_acquire)) {
+        platform::SocketInterrupt(socket_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     WaitFor();
 }
 
@@ -32,4 +41,5 @@ void TIdConnectThread::Execute() {
             failureMessage_ = EIdSocketError::MessageOf(code);
     }
     terminated_.store(true, std::memory_order_release);
+    finished_.store(true, std::memory_order_release);
 }

@@ -17,6 +17,9 @@ public:
 
     void Start();
     void WaitFor();
+    // Wakes the connect until the thread has ended, then waits for it. The thread may not have
+    // entered its connect yet when this starts, so one wake-up is not enough.
+    void InterruptAndWait();
 
     // Set by the thread as its last act.
     bool Terminated() const noexcept { return terminated_.load(std::memory_order_acquire); }
@@ -34,5 +37,6 @@ private:
     int port_;
     std::string failureMessage_;
     std::atomic<bool> terminated_{false};
+    std::atomic<bool> finished_{false};
     std::thread thread_;
 };

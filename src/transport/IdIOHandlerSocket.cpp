@@ -75,8 +75,7 @@ void TIdIOHandlerSocket::WaitForConnectThread(int timeout) {
     if (thread.TryTerminate()) {
         // The thread may still be blocked in connect: wake it and let it end before the
         // descriptor is released, or a new open could reuse the number under it.
-        platform::SocketInterrupt(binding_->Handle());
-        thread.WaitFor();
+        thread.InterruptAndWait();
         CloseHandle();
         throw EIdConnectTimeout();
     }
