@@ -61,9 +61,9 @@ std::string TIdHeaderList::ValueAtLine(int index) const {
     const std::string& line = (*this)[index];
     const std::string end = NameEnd(NameSeparator);
     const int at = base::Pos(end, line);
-    // A line without a separator has no value part of its own.
-    std::string value = at == 0 ? std::string() : base::Copy(line, at + static_cast<long long>(end.size()),
-                                                              static_cast<long long>(line.size()));
+    // A line without a separator, such as a continuation line, has its value after its first byte.
+    const long long start = at == 0 ? 2 : at + static_cast<long long>(end.size());
+    std::string value = base::Copy(line, start, static_cast<long long>(line.size()));
     if (JoinContinuations) {
         for (int i = index + 1; i < Count() && IsContinuation((*this)[i]); ++i) {
             value = base::Trim(value) + " " + base::Trim((*this)[i]);

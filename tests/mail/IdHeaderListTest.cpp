@@ -79,6 +79,12 @@ TEST_F(HeaderLookup, ReadsValuesWithTheirContinuationsJoined) {
     }
 }
 
+// A continuation line read on its own gives its text and what continues it.
+TEST_F(HeaderLookup, ReadsAContinuationLineAtItsIndex) {
+    EXPECT_EQ(list.ValueAtLine(2), "b@example.org, c@example.org");
+    EXPECT_EQ(list.ValueAtLine(3), "c@example.org");
+}
+
 TEST_F(HeaderLookup, ReadsNothingOutsideTheList) {
     EXPECT_EQ(list.ValueAtLine(-1), "");
     EXPECT_EQ(list.ValueAtLine(list.Count()), "");
