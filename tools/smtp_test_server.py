@@ -43,17 +43,20 @@ def make_authenticator(user, password):
         ok = (isinstance(auth_data, LoginPassword)
               and auth_data.login == user.encode("latin-1")
               and auth_data.password == password.encode("latin-1"))
-        return AuthResult(success=ok, auth_data=auth_data if ok else None)
+        if ok:
+            return AuthResult(success=True, auth_data=auth_data)
+        # Without a message of its own a refusal is answered only after a long delay.
+        return AuthResult(success=False, handled=False, message="535 5.7.8 Authentication credentials invalid")
     return authenticate
 
 
 async def serve(args):
     os.makedirs(args.folder, exist_ok=True)
     handler = Saver(args.folder)
-    options = dict(data_size_limit=args.size, decode_data=False, hostname="test.server",
-                   auth_require_tls=False)
+    options = dict(data_size_limit=args.size, decode_data=False, hostname="test.server")
     if args.user is not None:
-        options.update(authenticator=make_authenticator(args.user, args.password or ""),
+        # AUTH is offered on a plain connection only when TLS is not required for it.
+        options.update(auth_require_tls=False, authenticator=make_authenticator(args.user, args.password or ""),
                        auth_required=args.auth_required)
     loop = asyncio.get_running_loop()
     server = await loop.create_server(lambda: SMTP(handler, **options), host="127.0.0.1", port=args.port)

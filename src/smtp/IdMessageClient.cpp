@@ -1,0 +1,247 @@
+#include "smtp/IdMessageClient.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "base/TextUtil.h"
+#include "coding/IdCoderQuotedPrintable.h"
+#include "coding/IdMessageCoder.h"
+#include "mail/IdAttachment.h"
+#include "mail/IdCoderHeader.h"
+#include "mail/IdCoderISO2022JP.h"
+#include "mail/IdMessage.h"
+#include "mail/IdMessageEncoderInfo.h"
+#include "mail/IdMessageException.h"
+#include "mail/IdText.h"
+#include "smtp/IdDotStuffingStream.h"
+#include "smtp/IdTCPStream.h"
+
+namespace {
+
+// Ends the work bracket on every path.
+class WriteWorkBracket {
+public:
+    explicit WriteWorkBracket(TIdComponent& component) : component_(component) {
+        component_.BeginWork(TWorkMode::wmWrite, 0);
+    }
+    ~WriteWorkBracket() { component_.EndWork(TWorkMode::wmWrite); }
+    WriteWorkBracket(const WriteWorkBracket&) = delete;
+    WriteWorkBracket& operator=(const WriteWorkBracket&) = delete;
+
+private:
+    TIdComponent& component_;
+};
+
+bool HasEightBitBytes(const base::TStringList& lines) {
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
+    });
+}
+
+// The file name without its folder; "/" counts as well, since paths here may be POSIX ones.
+std::string BareFileName(const std::string& name) {
+    const auto cut = name.find_last_of("\\:/");
+    return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+// Part header values come from the program's callers (a file name among them); a line break in
+// one would start header lines of its own.
+void CheckPartHeaderLine(std::string_view line, std::string_view what = "Part header line") {
+    if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+        throw EIdMessageException(std::string(what) + " refused: it holds CR, LF or NUL");
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+TIdMessageClient::TIdMessageClient(TIdBaseComponent* owner) : TIdTCPClient(owner) {}
+
+void TIdMessageClient::WriteDataLine(std::string_view line) {
+    WriteLine(TIdDotStuffingStream::Apply(line));
+}
+
+void TIdMessageClient::WriteMessage(TIdMessage& message, bool HeadersOnly) {
+    if (message.NoEncode) {
+        for (const std::string& line : message.StoredHeaders) WriteDataLine(line);
+        WriteLine("");
+        if (!HeadersOnly)
+            for (const std::string& line : message.Body) WriteDataLine(line);
+        return;
+    }
+    WriteMessageHeader(message);
+    WriteLine("");
+    if (!HeadersOnly) WriteMessageBody(message);
+}
+
+void TIdMessageClient::WriteMessageHeader(TIdMessage& message) {
+    const std::unique_ptr<TIdHeaderList> headers = message.BuildHeaderBlock();
+    for (const std::string& line : *headers) WriteDataLine(line);
+}
+
+void TIdMessageClient::WritePlainBody(TIdMessage& message) {
+    for (const std::string& line : message.Body) WriteDataLine(line);
+}
+
+void TIdMessageClient::WriteMessageBody(TIdMessage& message) {
+    const bool mime = message.Encoding() == TIdMessageEncoding::meMIME;
+    TTransfer transfer = TTransfer::bit8;
+    char headerEncoding = 'B';
+    std::string charSet;
+    InitializeCharSet(transfer, headerEncoding, charSet, message.LocaleInUse());
+    const bool iso2022jp = transfer == TTransfer::iso2022jp;
+
+    WriteWorkBracket bracket(*this);
+    // The counts are those of the header block written just before.
+    const TIdMessageParts& parts = message.Parts;
+    if (parts.AttachmentTally() > 0) {
+        WriteBodyAndAttachments(message, mime, iso2022jp, charSet);
+    } else if (parts.TextTally() >= 2) {
+        WriteTextParts(message, iso2022jp);
+    } else {
+        ReportStatus(TIdStatus::hsStatusText, EncodingText);
+        if (iso2022jp) {
+            for (const std::string& line : message.Body) WriteDataLine(ConvertToISO2022JP(line));
+        } else {
+            WritePlainBody(message);
+        }
+    }
+}
+
+void TIdMessageClient::WriteTextParts(TIdMessage& message, bool iso2022jp) {
+    WriteLine(MultipartPreamble);
+    WriteLine("");
+    for (int i = 0; i < message.Parts.Count(); ++i) {
+        auto* text = dynamic_cast<TIdText*>(&message.Parts[i]);
+        if (text == nullptr) continue;
+        WriteLine(std::string("--") + MixedBoundary);
+        ReportStatus(TIdStatus::hsStatusText, EncodingText);
+        WriteTextSection(*text, iso2022jp);
+    }
+    WriteLine(std::string("--") + MixedBoundary + "--");
+}
+
+void TIdMessageClient::WriteBodyAndAttachments(TIdMessage& message, bool mime, bool iso2022jp,
+                                               const std::string& charSet) {
+    const std::string boundary = message.Parts.RelatedTally() > 0 ? RelatedBoundary : MixedBoundary;
+    if (mime) {
+        WriteLine(MultipartPreamble);
+        WriteLine("");
+        WriteLine("--" + boundary);
+    } else {
+        WritePlainBody(message);
+        WriteLine("");
+    }
+    if (message.Parts.TextTally() >= 2) {
+        WriteLine("Content-Type: multipart/alternative; ");
+        WriteLine(std::string("        boundary=\"") + AlternativeBoundary + "\"");
+        WriteLine("");
+        for (int i = 0; i < message.Parts.Count(); ++i) {
+            auto* text = dynamic_cast<TIdText*>(&message.Parts[i]);
+            if (text == nullptr) continue;
+            WriteLine(std::string("--") + AlternativeBoundary);
+            ReportStatus(TIdStatus::hsStatusText, EncodingText);
+            WriteTextSection(*text, iso2022jp);
+            WriteLine("");
+        }
+        WriteLine(std::string("--") + AlternativeBoundary + "--");
+    } else if (mime) {
+        WriteLetterPart(message, iso2022jp, charSet);
+    }
+    for (int i = 0; i < message.Parts.Count(); ++i) {
+        auto* attachment = dynamic_cast<TIdAttachment*>(&message.Parts[i]);
+        if (attachment == nullptr) continue;
+        ReportStatus(TIdStatus::hsStatusText, EncodingAttachment);
+        if (mime) WriteAttachmentHeader(*attachment, boundary);
+        WriteAttachmentContent(message, *attachment);
+        WriteLine("");
+    }
+    if (mime) WriteLine("--" + boundary + "--");
+}
+
+void TIdMessageClient::WriteLetterPart(TIdMessage& message, bool iso2022jp, const std::string& charSet) {
+    if (!HasEightBitBytes(message.Body)) {
+        WriteLine("Content-Type: text/plain");
+        WriteLine("Content-Transfer-Encoding: 7bit");
+        WriteLine("");
+        WritePlainBody(message);
+        return;
+    }
+    // 8-bit text marked 7bit and without a charset is shown garbled and may be cut to 7 bits.
+    const std::string contentType = "Content-Type: text/plain; charset=" + charSet;
+    CheckPartHeaderLine(contentType);
+    WriteLine(contentType);
+    WriteLine("Content-Transfer-Encoding: quoted-printable");
+    WriteLine("");
+    if (!iso2022jp) {
+        WriteQuotedPrintableLines(message.Body, false);
+        return;
+    }
+    // The label names ISO-2022-JP, so the bytes must be in it before they are encoded.
+    base::TStringList converted;
+    for (const std::string& line : message.Body) converted.Add(ConvertToISO2022JP(line));
+    WriteQuotedPrintableLines(converted, false);
+}
+
+void TIdMessageClient::WriteQuotedPrintableLines(const base::TStringList& lines, bool iso2022jp) {
+    for (const std::string& line : lines) {
+        const std::string prefix = !line.empty() && line[0] == '.' ? "." : "";
+        std::string encoded = EncodeTextOnce<TIdEncoderQuotedPrintable>(prefix + line + "\r\n");
+        if (iso2022jp) encoded = ConvertToISO2022JP(encoded);
+        // The first line is already taken care of; lines after a soft break are not.
+        WriteText(TIdDotStuffingStream::Apply(encoded, false));
+    }
+}
+
+void TIdMessageClient::WriteTextSection(TIdText& part, bool iso2022jp) {
+    if (part.ContentType().empty()) part.SetContentType("text/plain");
+    if (part.ContentTransfer().empty()) part.SetContentTransfer("quoted-printable");
+    const std::string transfer = part.ContentTransfer();
+    for (const std::string& line : {"Content-Type: " + part.ContentType(), "Content-Transfer-Encoding: " + transfer}) {
+        CheckPartHeaderLine(line);
+        WriteLine(line);
+    }
+    for (const std::string& line : part.ExtraHeaders) {
+        CheckPartHeaderLine(line);
+        WriteDataLine(line);
+    }
+    WriteLine("");
+    if (base::SameText(transfer, "quoted-printable")) {
+        WriteQuotedPrintableLines(part.TextLines, iso2022jp);
+    } else {
+        for (const std::string& line : part.TextLines) WriteDataLine(line);
+    }
+    WriteLine("");
+}
+
+void TIdMessageClient::WriteAttachmentHeader(TIdAttachment& part, std::string_view boundary) {
+    WriteLine("");
+    WriteLine("--" + std::string(boundary));
+    if (part.ContentTransfer().empty()) part.SetContentTransfer("base64");
+    if (part.ContentDisposition().empty()) part.SetContentDisposition("attachment");
+    if (part.ContentTransfer() == "base64" && part.ContentType().empty())
+        part.SetContentType("application/octet-stream");
+    const std::string name = Quoted(BareFileName(part.AnnouncedName));
+    const std::string lines[] = {
+        "Content-Type: " + part.ContentType() + ";",
+        "        name=" + name,
+        "Content-Transfer-Encoding: " + part.ContentTransfer(),
+        "Content-Disposition: " + part.ContentDisposition() + ";",
+        "        filename=" + name,
+    };
+    for (const std::string& line : lines) CheckPartHeaderLine(line);
+    for (const std::string& line : part.ExtraHeaders) CheckPartHeaderLine(line);
+    for (const std::string& line : lines) WriteDataLine(line);
+    for (const std::string& line : part.ExtraHeaders) WriteDataLine(line);
+    WriteLine("");
+}
+
+void TIdMessageClient::WriteAttachmentContent(TIdMessage& message, TIdAttachment& part) {
+    const std::string name = BareFileName(part.AnnouncedName);
+    CheckPartHeaderLine(name, "Attachment file name");
+    TIdTCPStream connection(*this);
+    TIdDotStuffingStream data(connection);
+    const std::unique_ptr<TIdMessageEncoder> encoder = message.Parts.MessageEncoderInfo().EncoderClass(nullptr);
+    encoder->Filename = name;
+    encoder->EncodeFileToStream(part.SourcePath, data);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The client that writes one message onto the open connection during the data phase: the header
+// block, the blank line after it, and the body with its MIME layout. Every line that leaves
+// follows the transparency rule (a leading "." is doubled).
+#include <string>
+#include <string_view>
+
+#include "transport/IdTCPClient.h"
+
+class TIdMessage;
+class TIdText;
+class TIdAttachment;
+namespace base {
+class TStringList;
+}
+
+class TIdMessageClient : public TIdTCPClient {
+public:
+    explicit TIdMessageClient(TIdBaseComponent* owner = nullptr);
+
+    // The header block, an empty line and, unless headersOnly, the body; a NoEncode message goes
+    // out as its stored header lines and Body, unchanged but for the transparency rule.
+    virtual void WriteMessage(TIdMessage& message, bool HeadersOnly = false);
+    // The header block that the message builds, one line each.
+    virtual void WriteMessageHeader(TIdMessage& message);
+    // Everything after the blank line that ends the header block.
+    virtual void WriteMessageBody(TIdMessage& message);
+    // The Body lines as they are.
+    virtual void WritePlainBody(TIdMessage& message);
+
+    // Progress texts reported with hsStatusText.
+    static constexpr const char* EncodingText = "Encoding text";
+    static constexpr const char* EncodingAttachment = "Encoding attachment";
+    static constexpr const char* MultipartPreamble = "This is a multi-part message in MIME format";
+
+protected:
+    // One line and CR LF, with the transparency rule applied to every line start in it.
+    void WriteDataLine(std::string_view line);
+
+private:
+    void WriteTextParts(TIdMessage& message, bool iso2022jp);
+    void WriteBodyAndAttachments(TIdMessage& message, bool mime, bool iso2022jp, const std::string& charSet);
+    void WriteLetterPart(TIdMessage& message, bool iso2022jp, const std::string& charSet);
+    void WriteTextSection(TIdText& part, bool iso2022jp);
+    void WriteQuotedPrintableLines(const base::TStringList& lines, bool iso2022jp);
+    void WriteAttachmentHeader(TIdAttachment& part, std::string_view boundary);
+    void WriteAttachmentContent(TIdMessage& message, TIdAttachment& part);
+};

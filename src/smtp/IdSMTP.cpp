@@ -1,0 +1,131 @@
+#include "smtp/IdSMTP.h"
+
+#include "base/TextUtil.h"
+#include "coding/IdCoderMIME.h"
+#include "mail/IdMessage.h"
+#include "platform/Socket.h"
+
+namespace {
+
+// A command line must stay one line: CR or LF in a value would send commands of its own.
+void CheckCommandValue(std::string_view value, std::string_view what) {
+    if (value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos) return;
+    std::string shown;
+    for (char c : value) {
+        if (c == '\r') shown += "\\r";
+        else if (c == '\n') shown += "\\n";
+        else if (c == '\0') shown += "\\0";
+        else shown += c;
+    }
+    throw EIdException(std::string(what) + " refused, it holds CR, LF or NUL: " + shown);
+}
+
+}  // namespace
+
+TIdSMTP::TIdSMTP(TIdBaseComponent* owner) : TIdMessageClient(owner) { SetPort(25); }
+
+void TIdSMTP::SetAuthenticationType(TAuthenticationType value) {
+    authenticationType_ = value;
+    if (value == TAuthenticationType::atLogin) useEhlo_ = true;
+}
+
+void TIdSMTP::SetUseEhlo(bool value) {
+    useEhlo_ = value;
+    if (!value) authenticationType_ = TAuthenticationType::atNone;
+}
+
+void TIdSMTP::ConnectToHost(int Timeout) {
+    const std::string name = HeloName.empty() ? platform::LocalHostName() : HeloName;
+    CheckCommandValue(name, "HELO name");
+    TIdMessageClient::ConnectToHost(Timeout);
+    try {
+        ReadReply(220);
+        SupportedAuthSchemes.Clear();
+        if (useEhlo_ && SendCommand("EHLO " + name, -1) == 250) {
+            CollectAuthSchemes();
+            return;
+        }
+        SendCommand("HELO " + name, 250);
+    } catch (...) {
+        CloseConnection();
+        throw;
+    }
+}
+
+void TIdSMTP::CollectAuthSchemes() {
+    for (const std::string& text : LastReply().Text()) {
+        const std::string line = base::UpperCase(text);
+        const std::string head = base::Copy(line, 1, 5);
+        if (head != "AUTH " && head != "AUTH=") continue;
+        std::string rest = line.substr(4);
+        for (char& c : rest)
+            if (c == '=') c = ' ';
+        std::size_t at = 0;
+        while (at < rest.size()) {
+            const std::size_t start = rest.find_first_not_of(' ', at);
+            if (start == std::string::npos) break;
+            const std::size_t end = std::min(rest.find(' ', start), rest.size());
+            std::string word = rest.substr(start, end - start);
+            if (SupportedAuthSchemes.IndexOf(word) < 0) SupportedAuthSchemes.Add(std::move(word));
+            at = end;
+        }
+    }
+}
+
+bool TIdSMTP::ServerOffersScheme(TAuthenticationType Type) const {
+    return Type == TAuthenticationType::atLogin && SupportedAuthSchemes.IndexOf("LOGIN") >= 0;
+}
+
+bool TIdSMTP::LoginNeeded() const {
+    return authenticationType_ != TAuthenticationType::atNone && ServerOffersScheme(authenticationType_) &&
+           !LoginDone;
+}
+
+void TIdSMTP::PerformLogin() {
+    if (authenticationType_ == TAuthenticationType::atLogin) {
+        SendCommand("AUTH LOGIN", 334);
+        SendCommand(EncodeTextOnce<TIdEncoderMIME>(Username), 334);
+        SendCommand(EncodeTextOnce<TIdEncoderMIME>(Password), 235);
+    }
+    LoginDone = true;
+}
+
+void TIdSMTP::SendMail(TIdMessage& Message) {
+    // Every envelope address is checked before anything of the transaction is written.
+    CheckCommandValue(Message.From.Address, "MAIL FROM address");
+    for (const TIdEMailAddressList* list : {&Message.Recipients, &Message.CCList, &Message.BccList})
+        for (const TIdEMailAddressItem& item : *list) CheckCommandValue(item.Address, "RCPT TO address");
+
+    SendCommand("RSET", -1);
+    if (LoginNeeded()) PerformLogin();
+    SendCommand("MAIL FROM:<" + Message.From.Address + ">", 250);
+    for (const TIdEMailAddressList* list : {&Message.Recipients, &Message.CCList, &Message.BccList})
+        for (const TIdEMailAddressItem& item : *list) SendCommand("RCPT TO:<" + item.Address + ">", {250, 251});
+    SendCommand("DATA", 354);
+    Message.ExtraHeaders.PutValue("X-Mailer", MailAgent);
+    WriteMessage(Message, false);
+    SendCommand(".", 250);
+}
+
+void TIdSMTP::CloseConnection() {
+    if (IsConnected()) {
+        try {
+            WriteLine("QUIT");
+        } catch (const EIdException&) {
+            // The connection is being closed either way.
+        }
+    }
+    TIdMessageClient::CloseConnection();
+    LoginDone = false;
+}
+
+void TIdSMTP::ExpandList(const std::string& Name) {
+    CheckCommandValue(Name, "EXPN name");
+    SendCommand("EXPN " + Name, {250, 251});
+}
+
+std::string TIdSMTP::VerifyAddress(const std::string& Name) {
+    CheckCommandValue(Name, "VRFY name");
+    SendCommand("VRFY " + Name, {250, 251});
+    return LastReply().Text().Empty() ? std::string() : LastReply().Text()[0];
+}

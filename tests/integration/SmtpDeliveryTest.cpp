@@ -1,0 +1,136 @@
+// The whole send against a real SMTP server (Debian's aiosmtpd on loopback), the received message
+// read back by Python's email package.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/CodePage1251.h"
+#include "mail/IdAttachment.h"
+#include "smtp/IdSMTP.h"
+#include "smtp/MessageFixtures.h"
+#include "support/MailCheck.h"
+#include "support/ScratchDir.h"
+#include "support/SmtpTestServer.h"
+#include "transport/IdException.h"
+
+namespace {
+
+// The letter as the update report makes it, in UTF-8 here and sent in Windows-1251.
+const std::vector<std::string> LetterUtf8{
+    "Отчёт о пополнении: Консультант +",
+    ".начинается с точки",
+    "..две точки",
+    ".",
+    "",
+    std::string(72, 'x') + ".после мягкого переноса",
+    "ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ длинная строка",
+    "Последняя строка",
+};
+
+std::string RandomBytes(std::size_t size) {
+    std::mt19937 random(20260105);
+    std::string bytes(size, '\0');
+    for (char& b : bytes) b = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+class RealServer : public testing::Test {
+protected:
+    std::unique_ptr<TIdMessage> LetterWith(const std::string& fileName, const std::string& bytes) {
+        std::vector<std::string> body;
+        for (const std::string& line : LetterUtf8) body.push_back(base::W(line));
+        auto message = smtptest::NewMessage(body);
+        message->Subject = "USR " + base::W("Клиент 05.01.2026");
+        TIdAttachment::Create(message->Parts, dir.Write(fileName, bytes));
+        return message;
+    }
+
+    // The received message checked by the MIME reader: the letter text and the named attachment.
+    void ExpectReceived(const std::string& path, const std::string& fileName) {
+        std::string text;
+        for (const std::string& line : LetterUtf8) text += line + "\n";
+        const auto check = support::CheckMail(path, {"--text", dir.Write("expected.txt", text), "--attachment",
+                                                     fileName + "=" + dir.File(fileName), "--header",
+                                                     "Subject=" + dir.Write("subject.txt", "USR Клиент 05.01.2026")});
+        EXPECT_TRUE(check.Ok) << check.Output;
+    }
+
+    std::unique_ptr<TIdSMTP> Connect(const support::SmtpTestServer& server) {
+        auto smtp = std::make_unique<TIdSMTP>();
+        smtp->SetHost("127.0.0.1");
+        smtp->SetPort(server.Port());
+        smtp->HeloName = "client.test";
+        smtp->ConnectToHost(4500);
+        return smtp;
+    }
+
+    support::ScratchDir dir;
+};
+
+TEST_F(RealServer, TakesEveryAttachmentSizeAfterARequiredLogin) {
+    support::SmtpTestServer server(dir.File("in"), {"engineer", "s3cret pass", true});
+    const std::vector<std::pair<std::string, std::string>> files{
+        {"EMPTY.USR", ""},
+        {"CONS0057.USR", RandomBytes(57)},
+        {"CONS0058.USR", RandomBytes(58)},
+        {"CONSBIG.USR", RandomBytes(3 * 1024 * 1024 + 1)},
+    };
+    auto smtp = Connect(server);
+    EXPECT_GE(smtp->SupportedAuthSchemes.IndexOf("LOGIN"), 0);
+    smtp->SetAuthenticationType(TAuthenticationType::atLogin);
+    smtp->Username = "engineer";
+    smtp->Password = "s3cret pass";
+    for (const auto& [name, bytes] : files) {
+        auto message = LetterWith(name, bytes);
+        smtp->SendMail(*message);
+    }
+    smtp.reset();
+
+    const auto received = server.Messages();
+    ASSERT_EQ(received.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].first);
+        ExpectReceived(received[i], files[i].first);
+        EXPECT_EQ(support::SmtpTestServer::EnvelopeOf(received[i]),
+                  "mail-from sender@example.org\nrcpt-to engineer@example.org\nlogin engineer\n");
+    }
+}
+
+TEST_F(RealServer, TakesTheMessageWithoutLoginWhenNoneIsOffered) {
+    support::SmtpTestServer server(dir.File("in"));
+    auto smtp = Connect(server);
+    EXPECT_TRUE(smtp->SupportedAuthSchemes.Empty());
+    smtp->SetAuthenticationType(TAuthenticationType::atLogin);  // not offered: no login is tried
+    smtp->Username = "engineer";
+    auto message = LetterWith("CONS0001.USR", RandomBytes(4000));
+    smtp->SendMail(*message);
+    smtp.reset();
+
+    const auto received = server.Messages();
+    ASSERT_EQ(received.size(), 1u);
+    ExpectReceived(received[0], "CONS0001.USR");
+    EXPECT_EQ(support::SmtpTestServer::EnvelopeOf(received[0]),
+              "mail-from sender@example.org\nrcpt-to engineer@example.org\nlogin \n");
+}
+
+TEST_F(RealServer, RefusesAWrongPasswordBeforeTheTransaction) {
+    support::SmtpTestServer server(dir.File("in"), {"engineer", "right", true});
+    auto smtp = Connect(server);
+    smtp->SetAuthenticationType(TAuthenticationType::atLogin);
+    smtp->Username = "engineer";
+    smtp->Password = "wrong";
+    auto message = LetterWith("CONS0001.USR", "abc");
+    try {
+        smtp->SendMail(*message);
+        FAIL() << "accepted";
+    } catch (const EIdProtocolReplyError& e) {
+        EXPECT_EQ(e.ReplyCode(), 535);
+    }
+    EXPECT_FALSE(smtp->LoginDone);
+    smtp.reset();
+    EXPECT_TRUE(server.Messages().empty());
+}
+
+}  // namespace
