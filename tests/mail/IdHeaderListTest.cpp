@@ -309,3 +309,54 @@ TEST(HeaderFold, SurvivesHostileValues) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string WithoutByte(std::string text, char gone) {
+    std::erase(text, gone);
+    return text;
+}
+
+std::vector<std::string> OddTexts() {
+    std::string everyByte;
+    for (int i = 0; i < 256; ++i) everyByte += static_cast<char>(i == 1 ? 'x' : i);
+    return {"", " ", ",", "\"", "a", "ab", "a b", " a", "a ", ", ,", "\" \"", "a\"b c\"d e",
+            "aaaa bbbb,cccc\tdddd", std::string(300, ' '), everyByte + everyByte};
+}
+
+// The wrap only ever inserts its break text: taken out again, the text must come back whole,
+// whatever the column and the break characters.
+TEST(HeaderWrap, LosesAndRepeatsNoByteAtAnyLimit) {
+    for (const std::string& text : OddTexts()) {
+        for (int limit : {-1, 0, 1, 2, 5, 78}) {
+            for (const char* breakChars : {"", " ", "\t ,", "\""}) {
+                const std::string wrapped = TIdHeaderList::WrapAtBreaks(text, "\x01", breakChars, limit);
+                EXPECT_EQ(WithoutByte(wrapped, '\x01'), text)
+                    << "limit " << limit << ", breaks \"" << breakChars << "\", " << text.size() << " bytes";
+            }
+        }
+    }
+}
+
+// Whatever the separator and column, a set value stays one field and removing it restores the list.
+TEST(HeaderPutValue, OddSettingsKeepOneFieldAndRemoveCleanly) {
+    for (const char* separator : {":", ": ", ":   "}) {
+        for (int column : {-1, 0, 1, 2, 78, 1 << 30}) {
+            for (const std::string& text : OddTexts()) {
+                SCOPED_TRACE(std::string("separator \"") + separator + "\", column " + std::to_string(column) + ", " +
+                             std::to_string(text.size()) + " bytes");
+                TIdHeaderList list = ListOf({"From: a@example.org"});
+                list.NameSeparator = separator;
+                list.FoldColumn = column;
+                list.PutValue("Subject", text.empty() ? "x" : text);
+                ASSERT_EQ(list.FindName("Subject"), 1);
+                const Lines lines = LinesOf(list);
+                ExpectOneField(Lines(lines.begin() + 1, lines.end()));
+                list.PutValue("Subject", "");
+                EXPECT_EQ(LinesOf(list), (Lines{"From: a@example.org"}));
+            }
+        }
+    }
+}
+
+}  // namespace
