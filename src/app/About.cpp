@@ -2,6 +2,7 @@
 
 #include "base/CodePage1251.h"
 #include "base/TextUtil.h"
+#include "platform/IniFile.h"
 
 TAboutBox::TAboutBox(platform::Shell& shell)
     : Caption(base::W("О программе")),
@@ -25,6 +26,10 @@ bool TAboutBox::IsWebAddress(const std::string& address) {
         if (byte <= 0x20 || byte == 0x7f) return false;
     }
     return true;
+}
+
+void TAboutBox::LoadWebAddress(const std::string& settingsPath) {
+    WebAddress = platform::TIniFile(settingsPath).ReadString(kWebPageSection, kWebPageKey, "");
 }
 
 void TAboutBox::Panel1Click() {

@@ -40,8 +40,13 @@ public:
     TLabel Version;
     TButton OKButton;
 
-    // The program's web page, from the settings file; empty leaves the link inert.
+    // The program's web page; empty leaves the link inert.
     std::string WebAddress;
+    // Where the settings file keeps it: [About] WebPage=https://...
+    static constexpr const char* kWebPageSection = "About";
+    static constexpr const char* kWebPageKey = "WebPage";
+    // WebAddress from the settings file; a missing file or key leaves it empty.
+    void LoadWebAddress(const std::string& settingsPath);
 
     // Opens WebAddress when it is an http or https address; anything else is ignored.
     void Panel1Click();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "support/ScratchDir.h"
 
 namespace {
 
@@ -54,6 +57,19 @@ TEST(AboutBox, EachClickOpensThePageAgain) {
     about.Panel1Click();
     about.Panel1Click();
     EXPECT_EQ(shell.opened.size(), 2u);
+}
+
+TEST(AboutBox, TheWebPageComesFromTheSettingsFile) {
+    const support::ScratchDir dir;
+    const std::string ini = dir.File("Delvorin.INI");
+    RecordingShell shell;
+    TAboutBox about(shell);
+    about.LoadWebAddress(ini);  // no file yet
+    EXPECT_EQ(about.WebAddress, "");
+    dir.Write("Delvorin.INI", "[SMTP]\r\nSMTPserver=smtp.example.com\r\n[about]\r\n webpage = https://delvorin.example/ \r\n");
+    about.LoadWebAddress(ini);
+    about.Panel1Click();
+    EXPECT_EQ(shell.opened, std::vector<std::string>{"https://delvorin.example/"});
 }
 
 }  // namespace

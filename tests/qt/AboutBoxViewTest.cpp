@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ModalBoxes.h"
+#include "QtTestSupport.h"
 #include "app/About.h"
 #include "platform/qt/AboutBoxView.h"
 #include "platform/qt/Pictures.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Answers the modal boxes a test provokes: records what each showed and presses its OK.
+// Helpers of the desktop tests: answering modal boxes, typing any text, saving screenshots.
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
@@ -41,6 +41,16 @@ private:
     QTimer timer_;
     std::vector<SeenBox> seen_;
 };
+
+// Types text as a keyboard of its script would; QTest::keyClicks takes Latin-1 only.
+inline void TypeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n'))
+            QTest::keyClick(widget, Qt::Key_Return);
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
 
 // Where the test run leaves its pictures of the windows, for review.
 inline QString ScreenshotPath(const QString& name) {

@@ -1,0 +1,23 @@
+#pragma once
+// A picture that acts on a left click, as a window's small image does.
+#include <QLabel>
+
+namespace qtview {
+
+class ClickablePicture : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+signals:
+    void Clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool pressed_ = false;
+};
+
+}  // namespace qtview

@@ -1,0 +1,57 @@
+#include "platform/qt/QtApplicationHost.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <utility>
+
+#include "platform/qt/AboutBoxView.h"
+#include "platform/qt/MainWindowView.h"
+#include "platform/qt/Pictures.h"
+#include "platform/qt/TrayIcon.h"
+
+namespace qtview {
+
+QtApplicationHost::QtApplicationHost(std::string exeName) : exeName_(std::move(exeName)) {}
+
+void QtApplicationHost::Attach(MainWindowView* mainWindow, AboutBoxView* aboutBox, TrayIcon* trayIcon) {
+    mainWindow_ = mainWindow;
+    aboutBox_ = aboutBox;
+    trayIcon_ = trayIcon;
+}
+
+std::string QtApplicationHost::ExeName() const {
+    if (!exeName_.empty()) return exeName_;
+    // The file system's own bytes: the program's files sit beside it under this very name.
+    return QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+}
+
+void QtApplicationHost::Minimize() {
+    // The main window is hidden right after; a minimized state would only have to be undone
+    // when it comes back.
+}
+
+void QtApplicationHost::Restore() {
+    if (mainWindow_ == nullptr) return;
+    mainWindow_->setWindowState(mainWindow_->windowState() & ~Qt::WindowMinimized);
+    mainWindow_->show();
+    mainWindow_->raise();
+    mainWindow_->activateWindow();
+}
+
+void QtApplicationHost::RefreshTrayIcon() {
+    if (trayIcon_ != nullptr) trayIcon_->Refresh(ProgramIcon());
+}
+
+void QtApplicationHost::ShowAboutBox() {
+    if (aboutBox_ != nullptr) aboutBox_->exec();
+}
+
+void QtApplicationHost::Terminate() {
+    // The loop stops once the running handler has returned; tied to the main window, the
+    // request goes with it when the window is gone before that.
+    QObject* context = mainWindow_ != nullptr ? static_cast<QObject*>(mainWindow_) : QCoreApplication::instance();
+    QMetaObject::invokeMethod(context, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+}  // namespace qtview

@@ -1,0 +1,36 @@
+#pragma once
+// The application object of the desktop program: the main window's way to the tray, the about
+// window and the end of the message loop.
+#include <string>
+
+#include "app/ApplicationHost.h"
+
+namespace qtview {
+
+class AboutBoxView;
+class MainWindowView;
+class TrayIcon;
+
+class QtApplicationHost final : public TApplicationHost {
+public:
+    // exeName empty: the running program's own path.
+    explicit QtApplicationHost(std::string exeName = std::string());
+
+    // The windows exist only after the model that needs this host; they are attached then.
+    void Attach(MainWindowView* mainWindow, AboutBoxView* aboutBox, TrayIcon* trayIcon);
+
+    std::string ExeName() const override;
+    void Minimize() override;
+    void Restore() override;
+    void RefreshTrayIcon() override;
+    void ShowAboutBox() override;
+    void Terminate() override;
+
+private:
+    std::string exeName_;
+    MainWindowView* mainWindow_ = nullptr;
+    AboutBoxView* aboutBox_ = nullptr;
+    TrayIcon* trayIcon_ = nullptr;
+};
+
+}  // namespace qtview

@@ -1,0 +1,218 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "QtTestSupport.h"
+#include "base/CodePage1251.h"
+#include "base/DateTime.h"
+#include "base/Exception.h"
+#include "platform/Clock.h"
+#include "platform/Locale.h"
+#include "platform/qt/DesktopProgram.h"
+#include "platform/qt/QtText.h"
+
+namespace {
+
+// 21 June 2010, 10:00, whatever the machine's clock says.
+class FixedClock final : public platform::Clock {
+public:
+    base::TDateTime Now() const override { return base::EncodeDate(2010, 6, 21) + base::EncodeTime(10, 0, 0, 0); }
+    platform::TimeZoneInfo TimeZone() const override { return {-180, 0, 0, platform::TimeZoneState::Standard}; }
+};
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+}  // namespace
+
+class MainWindowViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        QVERIFY(folder_.isValid());
+        qtview::DesktopOptions options;
+        options.ExeName = QFile::encodeName(folder_.filePath("Delvorin")).toStdString();
+        options.Services.Clock = &clock_;
+        options.Services.Locale = platform::LocaleFromName("ru_RU.UTF-8");
+        options.Services.IsProcessRunning = [](const std::string&, bool) { return false; };
+        program_ = std::make_unique<qtview::DesktopProgram>(std::move(options));
+        program_->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(&program_->MainWindow()));
+    }
+    void cleanup() { program_.reset(); }
+
+    void showsTheWindowAsDesigned() {
+        QWidget& window = program_->MainWindow();
+        QCOMPARE(window.windowTitle(), U("K+ сопровождение "));
+        QCOMPARE(window.toolTip(), U("Программа для отправки USR после обновления К+  на Ваш почтовый ящик."));
+        QVERIFY(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(window.windowFlags().testFlag(Qt::WindowSystemMenuHint));
+        QVERIFY(!window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+
+        const struct {
+            const char* name;
+            const char* text;
+        } labels[] = {
+            {"Label1", "Утилита для автоматической\n отправки \"USR\" "},
+            {"Label3", " Название клиента"},
+            {"Label2", "адрес получателя"},
+            {"Label4", "Настройки почтового сервера"},
+            {"Label5", "Сюда можно ввести \nкраткий текст письма"},
+        };
+        for (const auto& label : labels) {
+            auto* widget = window.findChild<QLabel*>(label.name);
+            QVERIFY2(widget != nullptr, label.name);
+            QCOMPARE(widget->text(), U(label.text));
+        }
+        const struct {
+            const char* name;
+            const char* text;
+        } edits[] = {
+            {"Edit3", "адрес отправителя"}, {"Edit4", "адрес получателя"}, {"Edit5", "smtp сервер"},
+            {"Edit8", "логин "},            {"Edit9", "пароль"},
+        };
+        for (const auto& edit : edits) {
+            auto* widget = window.findChild<QLineEdit*>(edit.name);
+            QVERIFY2(widget != nullptr && widget->isVisible(), edit.name);
+            QCOMPARE(widget->text(), U(edit.text));
+        }
+        // The client name carries today's date from the model's creation.
+        QCOMPARE(window.findChild<QLineEdit*>("Edit2")->text(), qtview::ToQt(program_->Form().Edit2.Text()));
+        QVERIFY(window.findChild<QLineEdit*>("Edit2")->text().endsWith(U("_21.06.2010")));
+        QCOMPARE(window.findChild<QLineEdit*>("Edit9")->echoMode(), QLineEdit::Password);
+        for (const char* hidden : {"Edit1", "Edit6", "Edit7"}) QVERIFY(window.findChild<QWidget*>(hidden) == nullptr);
+
+        QCOMPARE(window.findChild<QPushButton*>("Button1")->text(), U("Отправить"));
+        QCOMPARE(window.findChild<QPushButton*>("Button2")->text(), U("Выход"));
+        auto* remember = window.findChild<QCheckBox*>("CheckBox1");
+        QCOMPARE(remember->text(), U("Запомнить"));
+        QVERIFY(remember->isChecked());
+        auto* about = window.findChild<QLabel*>("Image2");
+        QCOMPARE(about->toolTip(), U("О программе"));
+        QCOMPARE(about->cursor().shape(), Qt::PointingHandCursor);
+        QVERIFY(!about->pixmap().isNull());
+        QVERIFY(!window.findChild<QLabel*>("Image1")->pixmap().isNull());
+        QTRY_COMPARE(QApplication::focusWidget(), window.findChild<QPushButton*>("Button2"));
+
+        QCOMPARE(program_->Tray().Hint(), U("Программа ожидает завершения пополнения"));
+        window.grab().save(qttest::ScreenshotPath("main-window.png"));
+    }
+
+    void sendWithoutClientNameShowsTheMessage() {
+        QWidget& window = program_->MainWindow();
+        auto* client = window.findChild<QLineEdit*>("Edit2");
+        client->selectAll();
+        QTest::keyClick(client, Qt::Key_Delete);
+        QCOMPARE(program_->Form().Edit2.Text(), std::string());
+
+        qttest::BoxAnswerer answerer;
+        QTest::mouseClick(window.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+        QCOMPARE(answerer.Seen().size(), size_t{1});
+        const qttest::SeenBox& box = answerer.Seen().front();
+        QCOMPARE(box.title, QStringLiteral("Delvorin"));
+        QCOMPARE(box.text, U("Незаполнено поле \" Название организации клиента\""));
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QVERIFY(box.modal);
+        QVERIFY(window.isVisible());
+    }
+
+    void typingReachesTheModelInItsCodePage() {
+        QWidget& window = program_->MainWindow();
+        auto* recipient = window.findChild<QLineEdit*>("Edit4");
+        recipient->selectAll();
+        qttest::TypeText(recipient, U("Иванов@example.com"));
+        QCOMPARE(program_->Form().Edit4.Text(), base::W("Иванов@example.com"));
+
+        auto* memo = window.findChild<QPlainTextEdit*>("Memo1");
+        QVERIFY(!program_->Form().Memo1.Modified());
+        qttest::TypeText(memo, U("Привет"));
+        QCOMPARE(program_->Form().Memo1.Lines().Count(), 1);
+        QCOMPARE(program_->Form().Memo1.Lines()[0], base::W("Привет"));
+        QVERIFY(program_->Form().Memo1.Modified());
+        // An Enter at the end is the user's own; the model's reply must not take it away.
+        QTest::keyClick(memo, Qt::Key_Return);
+        QCOMPARE(memo->toPlainText(), U("Привет\n"));
+
+        auto* remember = window.findChild<QCheckBox*>("CheckBox1");
+        QTest::mouseClick(remember, Qt::LeftButton);
+        QVERIFY(!program_->Form().CheckBox1.Checked());
+    }
+
+    void modelChangesReachTheFields() {
+        QWidget& window = program_->MainWindow();
+        program_->Form().Memo1.SetText(base::W("Пополнение завершено\r\nФайлов: 3\r\n"));
+        QCOMPARE(window.findChild<QPlainTextEdit*>("Memo1")->toPlainText(), U("Пополнение завершено\nФайлов: 3"));
+        program_->Form().Edit5.SetText("smtp.example.com");
+        QCOMPARE(window.findChild<QLineEdit*>("Edit5")->text(), QStringLiteral("smtp.example.com"));
+        program_->Form().CheckBox1.SetChecked(false);
+        QVERIFY(!window.findChild<QCheckBox*>("CheckBox1")->isChecked());
+    }
+
+    void minimizeHidesToTheTrayAndAClickBringsItBack() {
+        QWidget& window = program_->MainWindow();
+        window.setWindowState(window.windowState() | Qt::WindowMinimized);
+        QTRY_VERIFY(!window.isVisible());
+        QVERIFY(!program_->Form().Visible());
+        // Minimizing starts no watch.
+        QCOMPARE(program_->Form().Timer1.Interval(), 0);
+
+        program_->Tray().HandleActivation(QSystemTrayIcon::Context);
+        QVERIFY(!window.isVisible());
+        program_->Tray().HandleActivation(QSystemTrayIcon::Trigger);
+        QTRY_VERIFY(window.isVisible());
+        QVERIFY(!window.isMinimized());
+        QVERIFY(program_->Form().Visible());
+    }
+
+    void aboutOpensFromThePictureAndClosesWithOk() {
+        QWidget& window = program_->MainWindow();
+        bool wasOpen = false;
+        QTimer::singleShot(100, &window, [&] {
+            wasOpen = QApplication::activeModalWidget() == &program_->AboutWindow();
+            QTest::mouseClick(program_->AboutWindow().OKButton(), Qt::LeftButton);
+        });
+        QTest::mouseClick(window.findChild<QLabel*>("Image2"), Qt::LeftButton);
+        QVERIFY(wasOpen);
+        QVERIFY(!program_->AboutWindow().isVisible());
+        QVERIFY(window.isVisible());
+    }
+
+    void theCloseButtonEndsTheProgram() {
+        QVERIFY(!program_->Form().Closed());
+        program_->MainWindow().close();
+        QVERIFY(program_->Form().Closed());
+        QVERIFY(!program_->MainWindow().isVisible());
+    }
+
+    void exitButtonCloses() {
+        QTest::mouseClick(program_->MainWindow().findChild<QPushButton*>("Button2"), Qt::LeftButton);
+        QVERIFY(program_->Form().Closed());
+    }
+
+    void errorsShowWithIconAndFullStop() {
+        qttest::BoxAnswerer answerer;
+        program_->Form().Dispatch([] { throw base::Exception("<user@example.com>: Recipient address rejected"); });
+        program_->Form().Dispatch([] { throw base::Exception("Connect timed out."); });
+        QCOMPARE(answerer.Seen().size(), size_t{2});
+        QCOMPARE(answerer.Seen()[0].title, QStringLiteral("Delvorin"));
+        QCOMPARE(answerer.Seen()[0].icon, QMessageBox::Critical);
+        // Shown as text: the address in angle brackets is not markup.
+        QCOMPARE(answerer.Seen()[0].text, QStringLiteral("<user@example.com>: Recipient address rejected."));
+        QCOMPARE(answerer.Seen()[1].text, QStringLiteral("Connect timed out."));
+        QVERIFY(program_->MainWindow().isVisible());
+    }
+
+private:
+    QTemporaryDir folder_;
+    FixedClock clock_;
+    std::unique_ptr<qtview::DesktopProgram> program_;
+};
+
+QTEST_MAIN(MainWindowViewTest)
+#include "MainWindowViewTest.moc"

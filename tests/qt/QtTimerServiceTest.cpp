@@ -1,0 +1,86 @@
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <chrono>
+#include <thread>
+
+#include "QtTestSupport.h"
+#include "platform/qt/MessageBoxes.h"
+#include "platform/qt/QtTimerService.h"
+
+class QtTimerServiceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void ticksRepeatUntilStopped() {
+        int ticks = 0;
+        auto timer = service_.CreateTimer([&] { ++ticks; });
+        QTest::qWait(80);
+        QCOMPARE(ticks, 0);  // created stopped
+        timer->Start(20);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 5000);
+        timer->Stop();
+        const int stoppedAt = ticks;
+        QTest::qWait(100);
+        QCOMPARE(ticks, stoppedAt);
+    }
+
+    // A tick that fell due while the loop was busy does not come after Stop.
+    void stopDropsAPendingTick() {
+        int ticks = 0;
+        auto timer = service_.CreateTimer([&] { ++ticks; });
+        timer->Start(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        timer->Stop();
+        QTest::qWait(60);
+        QCOMPARE(ticks, 0);
+    }
+
+    void startingAgainRestartsTheCount() {
+        int ticks = 0;
+        auto timer = service_.CreateTimer([&] { ++ticks; });
+        QElapsedTimer clock;
+        clock.start();
+        timer->Start(300);
+        QTest::qWait(200);
+        timer->Start(300);
+        QTRY_COMPARE_WITH_TIMEOUT(ticks, 1, 5000);
+        QVERIFY2(clock.elapsed() >= 480, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // A handler that runs long leaves one tick pending, not one per missed interval.
+    void aLongHandlerLeavesOneTickPending() {
+        int ticks = 0;
+        auto timer = service_.CreateTimer([&] {
+            if (++ticks == 1) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        });
+        timer->Start(20);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 1, 5000);
+        // Ten intervals were missed during the handler; piled-up ticks would show here.
+        QTest::qWait(100);
+        QVERIFY2(ticks <= 8, qPrintable(QString::number(ticks)));
+        timer->Stop();
+    }
+
+    void ticksRunWhileAMessageBoxIsOpen() {
+        int ticks = 0;
+        int ticksSeenInBox = -1;
+        auto timer = service_.CreateTimer([&] { ++ticks; });
+        timer->Start(20);
+        QTimer::singleShot(300, [&] {
+            ticksSeenInBox = ticks;
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::Ok)->click();
+        });
+        const int before = ticks;
+        qtview::ShowMessageBox(nullptr, QStringLiteral("Delvorin"), "waiting");
+        QVERIFY2(ticksSeenInBox - before >= 3, qPrintable(QString::number(ticksSeenInBox - before)));
+        timer->Stop();
+    }
+
+private:
+    qtview::QtTimerService service_;
+};
+
+QTEST_MAIN(QtTimerServiceTest)
+#include "QtTimerServiceTest.moc"
