@@ -35,15 +35,9 @@ class MainWindowViewTest : public QObject {
 
 private slots:
     void init() {
-        QVERIFY(folder_.isValid());
-        qtview::DesktopOptions options;
-        options.ExeName = QFile::encodeName(folder_.filePath("Delvorin")).toStdString();
-        options.Services.Clock = &clock_;
-        options.Services.Locale = platform::LocaleFromName("ru_RU.UTF-8");
-        options.Services.IsProcessRunning = [](const std::string&, bool) { return false; };
-        program_ = std::make_unique<qtview::DesktopProgram>(std::move(options));
-        program_->Show();
-        QVERIFY(QTest::qWaitForWindowExposed(&program_->MainWindow()));
+        folder_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder_->isValid());
+        Start();
     }
     void cleanup() { program_.reset(); }
 
@@ -75,7 +69,7 @@ private slots:
             const char* text;
         } edits[] = {
             {"Edit3", "адрес отправителя"}, {"Edit4", "адрес получателя"}, {"Edit5", "smtp сервер"},
-            {"Edit8", "логин "},            {"Edit9", "пароль"},
+            {"Edit8", "логин"},             {"Edit9", "пароль"},
         };
         for (const auto& edit : edits) {
             auto* widget = window.findChild<QLineEdit*>(edit.name);
@@ -195,6 +189,25 @@ private slots:
         QVERIFY(program_->Form().Closed());
     }
 
+    // The box cleared in the window means nothing is saved when the program ends.
+    void rememberDecidesWhetherTheEndSavesTheSettings() {
+        const QString settings = folder_->filePath("Delvorin.INI");
+        auto* remember = program_->MainWindow().findChild<QCheckBox*>("CheckBox1");
+        QTest::mouseClick(remember, Qt::LeftButton);
+        program_->Finish();
+        QVERIFY(!QFile::exists(settings));
+
+        program_.reset();
+        Start();
+        auto* server = program_->MainWindow().findChild<QLineEdit*>("Edit5");
+        server->selectAll();
+        qttest::TypeText(server, QStringLiteral("smtp.example.com"));
+        program_->Finish();
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("SMTPserver=smtp.example.com"));
+    }
+
     void errorsShowWithIconAndFullStop() {
         qttest::BoxAnswerer answerer;
         program_->Form().Dispatch([] { throw base::Exception("<user@example.com>: Recipient address rejected"); });
@@ -209,7 +222,21 @@ private slots:
     }
 
 private:
-    QTemporaryDir folder_;
+    // The program in the test's folder, as a start of the real one would be.
+    void Start() {
+        qtview::DesktopOptions options;
+        options.ExeName = QFile::encodeName(folder_->filePath("Delvorin")).toStdString();
+        // Nothing of the machine: no autostart store, no mail, no echo.
+        options.Services = TForm1Services{};
+        options.Services.Clock = &clock_;
+        options.Services.Locale = platform::LocaleFromName("ru_RU.UTF-8");
+        options.Services.IsProcessRunning = [](const std::string&, bool) { return false; };
+        program_ = std::make_unique<qtview::DesktopProgram>(std::move(options));
+        program_->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(&program_->MainWindow()));
+    }
+
+    std::unique_ptr<QTemporaryDir> folder_;
     FixedClock clock_;
     std::unique_ptr<qtview::DesktopProgram> program_;
 };
