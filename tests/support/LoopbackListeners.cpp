@@ -66,6 +66,18 @@ FullBacklogListener::FullBacklogListener() {
     throw std::runtime_error("the listen queue never filled");
 }
 
+void FullBacklogListener::MakeRoom() {
+    for (const int fd : fillers_) close(fd);
+    fillers_.clear();
+    for (;;) {
+        pollfd p{listener_, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) break;
+        const int accepted = accept(listener_, nullptr, nullptr);
+        if (accepted < 0) break;
+        close(accepted);
+    }
+}
+
 FullBacklogListener::~FullBacklogListener() {
     for (const int fd : fillers_) close(fd);
     close(listener_);

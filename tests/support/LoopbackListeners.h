@@ -28,6 +28,8 @@ public:
     FullBacklogListener(const FullBacklogListener&) = delete;
     FullBacklogListener& operator=(const FullBacklogListener&) = delete;
     int Port() const noexcept { return port_; }
+    // Empties the queue and drops the waiting fillers: the next handshake that arrives completes.
+    void MakeRoom();
 
 private:
     int listener_ = -1;

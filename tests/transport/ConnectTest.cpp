@@ -224,6 +224,25 @@ TEST_F(ConnectTest, ACompletedConnectIsNoticedAtTheEndOfItsStep) {
     EXPECT_EQ(sleeps, std::vector<int>{125});
 }
 
+// The handshake waits in the full queue until the listener makes room near the end of the limit.
+TEST_F(ConnectTest, AConnectThatCompletesLateWithinTheLimitIsConnected) {
+    testsupport::FullBacklogListener listener;
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+        listener.MakeRoom();
+    });
+    TIdTCPClient client;
+    client.SetHost("127.0.0.1");
+    client.SetPort(listener.Port());
+    const auto start = Clock::now();
+    EXPECT_NO_THROW(client.ConnectToHost(4500));
+    const long long elapsed = MsSince(start);
+    release.join();
+    EXPECT_TRUE(client.IsConnected());
+    EXPECT_GE(elapsed, 4000);
+    EXPECT_LT(elapsed, 4500);
+}
+
 TEST_F(ConnectTest, ANeverCompletingConnectTimesOutAfter4500msWithNoThreadLeft) {
     testsupport::FullBacklogListener listener;
     const int threadsBefore = testsupport::ProcessThreadCount();
