@@ -74,23 +74,23 @@ TEST_F(SocketFixture, ErrorsUseTheWindowsSocketsCodes) {
 }
 
 TEST_F(SocketFixture, SendAfterShutdownAndAfterAResetHaveTheirCodes) {
-    testsupport::ScriptedPeer peer("S: 220\n!reset\n");
+    testsupport::ScriptedPeer peer("C: GO\n!reset\n");
     Open();
     ASSERT_EQ(platform::SocketConnect(socket_, "127.0.0.1", peer.Port()), 0);
-    char buffer[16];
-    ASSERT_EQ(platform::SocketWaitReadable(socket_, 2000), 1);
-    ASSERT_EQ(platform::SocketReceive(socket_, buffer, 5), 5);
+    ASSERT_EQ(platform::SocketSend(socket_, "GO\r\n", 4), 4);
     EXPECT_EQ(peer.Finish(), "");
+    char buffer[16];
     EXPECT_EQ(platform::SocketReceive(socket_, buffer, sizeof buffer), -1);
     EXPECT_EQ(platform::LastSocketError(), se::ConnectionReset);
 
     const platform::SocketId other = platform::SocketOpenTcp();
-    testsupport::ScriptedPeer quiet("!silence 100\n");
+    testsupport::ScriptedPeer quiet("!eof\n");
     ASSERT_EQ(platform::SocketConnect(other, "127.0.0.1", quiet.Port()), 0);
     ASSERT_EQ(platform::SocketShutdownSend(other), 0);
     EXPECT_EQ(platform::SocketSend(other, "x", 1), -1);
     EXPECT_EQ(platform::LastSocketError(), se::Shutdown);
     platform::SocketClose(other);
+    EXPECT_EQ(quiet.Finish(), "");
 }
 
 TEST_F(SocketFixture, WaitReadableHonoursItsLimit) {

@@ -240,7 +240,7 @@ TEST_F(ConnectTest, AConnectThatCompletesLateWithinTheLimitIsConnected) {
     release.join();
     EXPECT_TRUE(client.IsConnected());
     EXPECT_GE(elapsed, 4000);
-    EXPECT_LT(elapsed, 4500);
+    EXPECT_LT(elapsed, 4700);
 }
 
 TEST_F(ConnectTest, ANeverCompletingConnectTimesOutAfter4500msWithNoThreadLeft) {

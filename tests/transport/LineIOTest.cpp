@@ -154,9 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(PeerReset, ReadsRaiseTheResetWithItsCode) {
-    Connected s("S: 220\n!stall 200\n!reset\n");
+    Connected s("S: 220\nC: GO\n!reset\n");
     s.Client->ReadTimeout = 3000;
     EXPECT_EQ(s.Client->ReadLine(), "220");
+    s.Client->WriteLine("GO");
     try {
         s.Client->ReadLine();
         FAIL() << "read past a reset";
@@ -168,7 +169,8 @@ TEST(PeerReset, ReadsRaiseTheResetWithItsCode) {
 }
 
 TEST(PeerReset, AWriteIntoAResetDropsTheSocket) {
-    Connected s("!reset\n");
+    Connected s("C: GO\n!reset\n");
+    s.Client->WriteLine("GO");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     try {
         for (int i = 0; i < 100; ++i) s.Client->WriteLine("NOOP");
