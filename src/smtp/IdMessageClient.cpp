@@ -96,7 +96,9 @@ void TIdMessageClient::WriteMessageBody(TIdMessage& message) {
     const TIdMessageParts& parts = message.Parts;
     if (parts.AttachmentTally() > 0) {
         WriteBodyAndAttachments(message, mime, iso2022jp, charSet);
-    } else if (parts.TextTally() >= 2) {
+    } else if (parts.TextTally() >= 1) {
+        // The header block announces a multipart body for a single text part too; written as plain
+        // lines, the part would be lost to every reader.
         WriteTextParts(message, iso2022jp);
     } else {
         ReportStatus(TIdStatus::hsStatusText, EncodingText);

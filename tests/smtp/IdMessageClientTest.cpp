@@ -290,6 +290,23 @@ TEST_F(MessageWriter, WritesTwoTextPartsAsAMultipartBodyWithTheirDefaults) {
     EXPECT_EQ(AfterHeader(Write(*message)), expected);
 }
 
+TEST_F(MessageWriter, WritesASingleTextPartAsTheMultipartBodyItsHeaderAnnounces) {
+    auto message = NewMessage({"not written"});
+    base::TStringList lines;
+    lines.Add("only");
+    TIdText::Create(message->Parts, &lines);
+
+    const Lines written = Write(*message);
+
+    const Lines header = AfterHeader(written, true);
+    EXPECT_NE(std::find(header.begin(), header.end(),
+                        "Content-Type: multipart/alternative; boundary=\"" + Mixed + "\""),
+              header.end());
+    EXPECT_EQ(AfterHeader(written),
+              (Lines{Preamble, "", "--" + Mixed, "Content-Type: text/plain", "Content-Transfer-Encoding: quoted-printable",
+                     "", "only", "", "--" + Mixed + "--"}));
+}
+
 TEST_F(MessageWriter, NestsTextPartsInARelatedBodyWithAttachments) {
     auto message = NewMessage({"not written"});
     base::TStringList one;

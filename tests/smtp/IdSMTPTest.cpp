@@ -10,6 +10,7 @@
 
 #include "platform/Socket.h"
 #include "smtp/MessageFixtures.h"
+#include "support/LoopbackListeners.h"
 #include "support/ScriptedPeer.h"
 #include "transport/IdException.h"
 
@@ -242,6 +243,20 @@ TEST(SmtpSession, FallsBackToHeloAndLogsInNeverAfterIt) {
         EXPECT_FALSE(smtp->LoginDone);
     }
     EXPECT_EQ(peer.Finish(), "");
+}
+
+TEST(SmtpSession, PassesAFailedConnectOnUnchanged) {
+    testsupport::RefusingPort refusing;
+    TIdSMTP smtp;
+    smtp.SetHost("127.0.0.1");
+    smtp.SetPort(refusing.Port());
+    try {
+        smtp.ConnectToHost(4500);
+        FAIL() << "connected";
+    } catch (const EIdConnectException& e) {
+        EXPECT_EQ(e.Message(), "Socket Error # 10061\r\nConnection refused.");
+    }
+    EXPECT_FALSE(smtp.IsConnected());
 }
 
 TEST(SmtpSession, ARefusedHeloClosesWithQuitAndRaisesTheReply) {
