@@ -105,7 +105,7 @@ private slots:
         QTest::keyClick(client, Qt::Key_Delete);
         QCOMPARE(program_->Form().Edit2.Text(), std::string());
 
-        qttest::BoxAnswerer answerer;
+        qttest::BoxAnswerer answerer(QStringLiteral("message-box.png"));
         QTest::mouseClick(window.findChild<QPushButton*>("Button1"), Qt::LeftButton);
         QCOMPARE(answerer.Seen().size(), size_t{1});
         const qttest::SeenBox& box = answerer.Seen().front();
@@ -209,7 +209,7 @@ private slots:
     }
 
     void errorsShowWithIconAndFullStop() {
-        qttest::BoxAnswerer answerer;
+        qttest::BoxAnswerer answerer(QStringLiteral("error-box.png"));
         program_->Form().Dispatch([] { throw base::Exception("<user@example.com>: Recipient address rejected"); });
         program_->Form().Dispatch([] { throw base::Exception("Connect timed out."); });
         QCOMPARE(answerer.Seen().size(), size_t{2});

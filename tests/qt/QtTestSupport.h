@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <utility>
 #include <vector>
 
 namespace qttest {
@@ -20,10 +21,18 @@ struct SeenBox {
     bool modal = false;
 };
 
-// While alive, presses OK on every message box that opens, shortly after it opens.
+// Where the test run leaves its pictures of the windows, for review.
+inline QString ScreenshotPath(const QString& name) {
+    const QString dir = qEnvironmentVariable("DELVORIN_SCREENSHOT_DIR", QDir::tempPath());
+    QDir().mkpath(dir);
+    return dir + "/" + name;
+}
+
+// While alive, presses OK on every message box that opens, shortly after it opens; the first
+// box is pictured when a screenshot name is given.
 class BoxAnswerer {
 public:
-    BoxAnswerer() {
+    explicit BoxAnswerer(QString screenshot = QString()) : screenshot_(std::move(screenshot)) {
         timer_.setInterval(20);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
         timer_.start();
@@ -35,9 +44,11 @@ private:
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || !box->isVisible()) return;
         seen_.push_back({box->windowTitle(), box->text(), box->icon(), box->isModal()});
+        if (seen_.size() == 1 && !screenshot_.isEmpty()) box->grab().save(ScreenshotPath(screenshot_));
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     }
 
+    QString screenshot_;
     QTimer timer_;
     std::vector<SeenBox> seen_;
 };
@@ -50,13 +61,6 @@ inline void TypeText(QWidget* widget, const QString& text) {
         else
             QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
-}
-
-// Where the test run leaves its pictures of the windows, for review.
-inline QString ScreenshotPath(const QString& name) {
-    const QString dir = qEnvironmentVariable("DELVORIN_SCREENSHOT_DIR", QDir::tempPath());
-    QDir().mkpath(dir);
-    return dir + "/" + name;
 }
 
 }  // namespace qttest
