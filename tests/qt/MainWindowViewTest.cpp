@@ -208,6 +208,34 @@ private slots:
         QVERIFY(file.readAll().contains("SMTPserver=smtp.example.com"));
     }
 
+    // "Выход" ends the message loop once its handler has returned, and the program then ends.
+    void exitEndsTheMessageLoop() {
+        QTimer::singleShot(0, [this] {
+            QTest::mouseClick(program_->MainWindow().findChild<QPushButton*>("Button2"), Qt::LeftButton);
+        });
+        QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });  // a loop that never ends
+        QCOMPARE(QApplication::exec(), 0);
+        qttest::BoxAnswerer answerer;
+        program_->Finish();
+        QVERIFY(answerer.Seen().empty());
+        QVERIFY(QFile::exists(folder_->filePath("Delvorin.INI")));
+    }
+
+    // A settings file that cannot be written is reported at the end, and the end goes on.
+    void aFailedSaveAtTheEndIsShown() {
+        program_.reset();
+        exeName_ = "/nonexistent-delvorin-folder/Delvorin";
+        Start();
+        exeName_.clear();
+        qttest::BoxAnswerer answerer;
+        program_->Finish();
+        QCOMPARE(answerer.Seen().size(), size_t{1});
+        QCOMPARE(answerer.Seen()[0].icon, QMessageBox::Critical);
+        QCOMPARE(answerer.Seen()[0].text,
+                 QStringLiteral("Unable to write to /nonexistent-delvorin-folder/Delvorin.INI."));
+        QVERIFY(!program_->MainWindow().isVisible());
+    }
+
     void errorsShowWithIconAndFullStop() {
         qttest::BoxAnswerer answerer(QStringLiteral("error-box.png"));
         program_->Form().Dispatch([] { throw base::Exception("<user@example.com>: Recipient address rejected"); });
@@ -225,7 +253,8 @@ private:
     // The program in the test's folder, as a start of the real one would be.
     void Start() {
         qtview::DesktopOptions options;
-        options.ExeName = QFile::encodeName(folder_->filePath("Delvorin")).toStdString();
+        options.ExeName =
+            exeName_.empty() ? QFile::encodeName(folder_->filePath("Delvorin")).toStdString() : exeName_;
         // Nothing of the machine: no autostart store, no mail, no echo.
         options.Services = TForm1Services{};
         options.Services.Clock = &clock_;
@@ -237,6 +266,7 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> folder_;
+    std::string exeName_;  // empty: Delvorin in the test's folder
     FixedClock clock_;
     std::unique_ptr<qtview::DesktopProgram> program_;
 };

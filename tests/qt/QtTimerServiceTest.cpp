@@ -64,17 +64,24 @@ private slots:
 
     void ticksRunWhileAMessageBoxIsOpen() {
         int ticks = 0;
-        int ticksSeenInBox = -1;
         auto timer = service_.CreateTimer([&] { ++ticks; });
         timer->Start(20);
-        QTimer::singleShot(300, [&] {
-            ticksSeenInBox = ticks;
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                box->button(QMessageBox::Ok)->click();
+        int ticksInBox = 0;
+        // The box stays open until three ticks have come while it was showing, or 5 s.
+        QElapsedTimer open;
+        open.start();
+        QTimer watcher;
+        int ticksWhenShown = -1;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) return;
+            if (ticksWhenShown < 0) ticksWhenShown = ticks;
+            ticksInBox = ticks - ticksWhenShown;
+            if (ticksInBox >= 3 || open.elapsed() > 5000) box->button(QMessageBox::Ok)->click();
         });
-        const int before = ticks;
+        watcher.start(10);
         qtview::ShowMessageBox(nullptr, QStringLiteral("Delvorin"), "waiting");
-        QVERIFY2(ticksSeenInBox - before >= 3, qPrintable(QString::number(ticksSeenInBox - before)));
+        QVERIFY2(ticksInBox >= 3, qPrintable(QString::number(ticksInBox)));
         timer->Stop();
     }
 
