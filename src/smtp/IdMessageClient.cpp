@@ -38,12 +38,6 @@ bool HasEightBitBytes(const base::TStringList& lines) {
     });
 }
 
-// The file name without its folder; "/" counts as well, since paths here may be POSIX ones.
-std::string BareFileName(const std::string& name) {
-    const auto cut = name.find_last_of("\\:/");
-    return cut == std::string::npos ? name : name.substr(cut + 1);
-}
-
 // Part header values come from the program's callers (a file name among them); a line break in
 // one would start header lines of its own.
 void CheckPartHeaderLine(std::string_view line, std::string_view what = "Part header line") {
@@ -223,7 +217,7 @@ void TIdMessageClient::WriteAttachmentHeader(TIdAttachment& part, std::string_vi
     if (part.ContentDisposition().empty()) part.SetContentDisposition("attachment");
     if (part.ContentTransfer() == "base64" && part.ContentType().empty())
         part.SetContentType("application/octet-stream");
-    const std::string name = Quoted(BareFileName(part.AnnouncedName));
+    const std::string name = Quoted(part.AnnouncedName);
     const std::string lines[] = {
         "Content-Type: " + part.ContentType() + ";",
         "        name=" + name,
@@ -239,7 +233,7 @@ void TIdMessageClient::WriteAttachmentHeader(TIdAttachment& part, std::string_vi
 }
 
 void TIdMessageClient::WriteAttachmentContent(TIdMessage& message, TIdAttachment& part) {
-    const std::string name = BareFileName(part.AnnouncedName);
+    const std::string name = part.AnnouncedName;
     CheckPartHeaderLine(name, "Attachment file name");
     TIdTCPStream connection(*this);
     TIdDotStuffingStream data(connection);

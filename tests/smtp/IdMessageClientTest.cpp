@@ -173,10 +173,10 @@ TEST_F(MessageWriter, HeadersOnlyStopsAfterTheBlankLine) {
     EXPECT_EQ(AfterHeader(lines, true).size(), lines.size() - 1);
 }
 
-TEST_F(MessageWriter, SeparatesAttachmentsByTwoEmptyLinesAndKeepsACapitalBase64Type) {
+TEST_F(MessageWriter, SeparatesAttachmentsByTwoEmptyLinesAndKeepsTheTypeOfACapitalBase64Empty) {
     auto message = NewMessage();
     Attach(*message, "a.bin", "abc");
-    Attach(*message, "b.bin", "");
+    Attach(*message, "b.bin", "xyz");
     message->Parts[1].SetContentTransfer("BASE64");
 
     const Lines lines = Write(*message);
@@ -186,7 +186,7 @@ TEST_F(MessageWriter, SeparatesAttachmentsByTwoEmptyLinesAndKeepsACapitalBase64T
                     AttachmentHeader(Mixed, "a.bin"),
                     {"YWJj", ""},
                     AttachmentHeader(Mixed, "b.bin", "", "BASE64"),
-                    {"", "--" + Mixed + "--"}}));
+                    {"eHl6", "", "--" + Mixed + "--"}}));
     EXPECT_EQ(statuses, (Lines{"Encoding attachment", "Encoding attachment"}));
 }
 
