@@ -31,7 +31,9 @@ bool IsTransientMailFailure(const std::exception& error) {
         return std::find(TransientSocketErrors.begin(), TransientSocketErrors.end(), socket->ErrorCode()) !=
                TransientSocketErrors.end();
     }
+    // A connect made within a time limit reports its socket error as a connect failure.
     return dynamic_cast<const EIdConnectTimeout*>(&error) != nullptr ||
+           dynamic_cast<const EIdConnectException*>(&error) != nullptr ||
            dynamic_cast<const EIdReadTimeout*>(&error) != nullptr ||
            dynamic_cast<const EIdConnClosedGracefully*>(&error) != nullptr ||
            dynamic_cast<const EIdClosedSocket*>(&error) != nullptr ||

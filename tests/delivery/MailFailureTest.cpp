@@ -40,6 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"354 unexpected", Make<EIdProtocolReplyError>(354, std::string("x")), false},
                     FailureCase{"connect timed out", Make<EIdConnectTimeout>(), true},
                     FailureCase{"refused", Make<EIdSocketError>(10061), true},
+                    FailureCase{"refused within the connect time",
+                                Make<EIdConnectException>(std::string("Socket Error # 10061\r\nConnection refused.")), true},
                     FailureCase{"reset", Make<EIdSocketError>(10054), true},
                     FailureCase{"timed out", Make<EIdSocketError>(10060), true},
                     FailureCase{"host not found", Make<EIdSocketError>(11001), false},
