@@ -21,6 +21,23 @@ std::int64_t UnsizedSource::Read(void* buffer, std::int64_t count) {
     return n;
 }
 
+std::int64_t ShrunkSource::Read(void* buffer, std::int64_t count) {
+    const std::int64_t n = std::min(count, static_cast<std::int64_t>(bytes_.size()) - position_);
+    if (n <= 0) return 0;
+    std::memcpy(buffer, bytes_.data() + position_, static_cast<std::size_t>(n));
+    position_ += n;
+    return n;
+}
+
+std::int64_t ShrunkSource::Seek(std::int64_t offset, base::SeekOrigin origin) {
+    const std::int64_t from = origin == base::SeekOrigin::Beginning ? 0
+                              : origin == base::SeekOrigin::Current ? position_
+                                                                    : claimed_;
+    if (from + offset < 0) return -1;
+    position_ = from + offset;
+    return position_;
+}
+
 std::string RandomBytes(std::mt19937& random, std::size_t size) {
     std::uniform_int_distribution<int> byte(0, 255);
     std::string bytes(size, '\0');

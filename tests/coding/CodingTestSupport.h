@@ -50,6 +50,21 @@ private:
     std::int64_t position_ = 0;
 };
 
+// A file that was cut short after its size was taken: the size still claims claimedSize bytes,
+// but reading ends after the bytes it holds.
+class ShrunkSource : public base::TStream {
+public:
+    ShrunkSource(std::string bytes, std::int64_t claimedSize) : bytes_(std::move(bytes)), claimed_(claimedSize) {}
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void*, std::int64_t) override { throw base::EStreamError("not writable"); }
+    std::int64_t Seek(std::int64_t offset, base::SeekOrigin origin) override;
+
+private:
+    std::string bytes_;
+    std::int64_t claimed_;
+    std::int64_t position_ = 0;
+};
+
 std::string RandomBytes(std::mt19937& random, std::size_t size);
 
 // A fresh folder under the system's temporary folder, removed with the object.

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "CodingTestSupport.h"
 #include "base/Exception.h"
 #include "coding/IdCoderMIME.h"
+#include "coding/IdCoderUUE.h"
 
 namespace {
 
@@ -65,6 +67,32 @@ TEST(MessageEncoderMIME, DestinationFailurePropagatesAndKeepsWrittenLines) {
     TIdMessageEncoderMIME encoder;
     EXPECT_THROW(encoder.EncodeToStream(source, destination), EIdException);
     EXPECT_EQ(destination.Data().size(), 2u * 78u);
+}
+
+TEST(MessageEncoder, AFileCutShortWhileReadEndsTheBlock) {
+    // 60 of the 500 bytes the size promised: the block ends with them, no empty or repeated lines.
+    const std::string data(60, 'k');
+    struct Case {
+        const char* name;
+        std::unique_ptr<TIdMessageEncoder> encoder;
+        std::vector<std::string> lines;
+    };
+    Case cases[] = {
+        {"MIME", std::make_unique<TIdMessageEncoderMIME>(),
+         {EncodeTextOnce<TIdEncoderMIME>(data.substr(0, 57)), EncodeTextOnce<TIdEncoderMIME>(data.substr(57))}},
+        {"UUE", std::make_unique<TIdMessageEncoderUUE>(),
+         {"begin 660 ", EncodeTextOnce<TIdEncoderUUE>(data.substr(0, 45)), EncodeTextOnce<TIdEncoderUUE>(data.substr(45)),
+          "`", "end"}},
+        {"XXE", std::make_unique<TIdMessageEncoderXXE>(),
+         {"begin 660 ", EncodeTextOnce<TIdEncoderXXE>(data.substr(0, 45)), EncodeTextOnce<TIdEncoderXXE>(data.substr(45)),
+          "+", "end"}},
+    };
+    for (auto& c : cases) {
+        coding_test::ShrunkSource source(data, 500);
+        WriteOnlyStream destination;
+        c.encoder->EncodeToStream(source, destination);
+        EXPECT_EQ(SplitLines(destination.Data()), c.lines) << c.name;
+    }
 }
 
 TEST(MessageEncoder, DefaultsAndMissingFileWritesNothing) {
