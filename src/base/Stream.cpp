@@ -112,7 +112,7 @@ TFileStream::TFileStream(const std::string& path) {
     if (file_ == nullptr) {
         const int error = isFolder ? EISDIR : errno;
         std::error_code ec;
-        std::string full = path.empty() ? path : std::filesystem::absolute(path, ec).string();
+        std::string full = path.empty() ? path : std::filesystem::absolute(path, ec).lexically_normal().string();
         if (ec) full = path;
         throw EFOpenError("Cannot open file \"" + full + "\". " + std::strerror(error));
     }

@@ -113,17 +113,19 @@ TEST(MessageEncoder, DefaultsAndMissingFileWritesNothing) {
 }
 
 TEST(MessageEncoder, RelativePathIsNamedInFull) {
-    TIdMessageEncoderUUE encoder;
-    WriteOnlyStream destination;
     const std::string name = "delvorin-no-such-file.usr";
-    try {
-        encoder.EncodeFileToStream(name, destination);
-        FAIL() << "a missing file was encoded";
-    } catch (const base::EFOpenError& e) {
-        EXPECT_EQ(e.Message(), "Cannot open file \"" + (std::filesystem::current_path() / name).string() +
-                                   "\". No such file or directory");
+    const std::string expected = (std::filesystem::current_path() / name).string();
+    for (const std::string& path : {name, "./" + name, "receive/../" + name, "receive//.././" + name}) {
+        TIdMessageEncoderUUE encoder;
+        WriteOnlyStream destination;
+        try {
+            encoder.EncodeFileToStream(path, destination);
+            ADD_FAILURE() << "a missing file was encoded: " << path;
+        } catch (const base::EFOpenError& e) {
+            EXPECT_EQ(e.Message(), "Cannot open file \"" + expected + "\". No such file or directory") << path;
+        }
+        EXPECT_EQ(destination.Writes(), 0) << path;
     }
-    EXPECT_EQ(destination.Writes(), 0);
 }
 
 TEST(MessageEncoderMIME, PythonEmailReadsTheFileBack) {
