@@ -13,7 +13,8 @@ constexpr std::size_t kMostPerByte = 6;
 class QuotedPrintableWriter {
 public:
     void PutBlock(std::string_view block) {
-        Reserve(block.size() * kMostPerByte);
+        // One more byte's room for a blank held back from the block before.
+        Reserve((block.size() + 1) * kMostPerByte);
         for (const char c : block) Put(c);
     }
 
