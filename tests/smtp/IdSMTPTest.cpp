@@ -10,7 +10,9 @@
 
 #include "platform/Socket.h"
 #include "smtp/MessageFixtures.h"
+#include "mail/IdAttachment.h"
 #include "support/LoopbackListeners.h"
+#include "support/ScratchDir.h"
 #include "support/ScriptedPeer.h"
 #include "transport/IdException.h"
 
@@ -414,6 +416,37 @@ TEST(SmtpSession, SendsRecipientsCopiesAndBlindCopiesInOrderAndASecondMailWithou
     const auto first = all.find("X-Mailer: Agent 1.0\r\n");
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(all.find("X-Mailer", first + 1), std::string::npos);
+}
+
+TEST(SmtpSession, APeerGoneInTheMiddleOfTheTextEndsTheCallWithTheSocketError) {
+    for (const char* gone : {"!close", "!reset"}) {
+        SCOPED_TRACE(gone);
+        testsupport::ScriptedPeer peer(std::string(Greeting) + R"(
+            C: RSET
+            S: 250 ok
+            C: MAIL FROM:<sender@example.org>
+            S: 250 ok
+            C: RCPT TO:<engineer@example.org>
+            S: 250 ok
+            C: DATA
+            S: 354 go
+            !until This is a multi-part message in MIME format
+        )" + gone + "\n");
+        support::ScratchDir dir;
+        auto message = NewMessage({"text"});
+        TIdAttachment::Create(message->Parts, dir.Write("big.usr", std::string(8 << 20, 'b')));
+        auto smtp = NewClient(peer);
+        smtp->ConnectToHost(0);
+        try {
+            smtp->SendMail(*message);
+            FAIL() << "the whole message went to a closed peer";
+        } catch (const EIdSocketError& e) {
+            EXPECT_TRUE(e.ErrorCode() == 10053 || e.ErrorCode() == 10054 || e.ErrorCode() == 10058) << e.Message();
+        } catch (const EIdConnClosedGracefully&) {
+        }
+        EXPECT_EQ(smtp->WorkNesting(TWorkMode::wmWrite), 0);
+        EXPECT_EQ(peer.Finish(), "");
+    }
 }
 
 TEST(SmtpSession, CloseConnectionWritesQuitWithoutWaitingAndNothingAfterThePeerClosed) {
