@@ -5,5 +5,6 @@
 
 // ASCII passes; double-byte characters and the katakana (made full-width, with a following sound
 // mark merged where the combined character exists) go between ESC "$B" and ESC "(B". A byte that
-// is no character of JIS X 0208 becomes "?".
+// starts no character with a JIS X 0208 code (a stray or cut-off byte, a lead byte from 0xF0 on)
+// becomes "?".
 std::string ConvertToISO2022JP(std::string_view text);
