@@ -302,93 +302,104 @@ bool ScriptedPeer::ReadUntil(std::string_view until, std::size_t count, int limi
     }
 }
 
-bool ScriptedPeer::RunStep(const Step& step) {
-    if (Stopped()) return false;
-    const std::string& arg = step.Argument;
-    if (step.Verb == "S") return SendAll(arg + "\r\n", step);
-    if (step.Verb == "!send") return SendAll(Unescape(arg), step);
-    if (step.Verb == "C") {
+void ScriptedPeer::RecordLine(const std::string& line) {
+    const std::size_t end = line.size() >= 2 && line[line.size() - 2] == '\r' ? line.size() - 2 : line.size() - 1;
+    std::lock_guard<std::mutex> guard(mutex_);
+    lines_.push_back(line.substr(0, end));
+}
+
+bool ScriptedPeer::ExpectLine(const Step& step) {
+    std::string line;
+    if (!ReadUntil("\n", 0, limits_.ReadMs, step, line)) return false;
+    RecordLine(line);
+    if (line == step.Argument + "\r\n") return true;
+    Fail(step, "expected " + Quote(step.Argument + "\r\n") + ", got " + Quote(line));
+    return false;
+}
+
+bool ScriptedPeer::ExpectBytes(const Step& step) {
+    const std::string want = Unescape(step.Argument);
+    std::string got;
+    if (!ReadUntil({}, want.size(), limits_.ReadMs, step, got)) return false;
+    if (got == want) return true;
+    Fail(step, "expected " + Quote(want) + ", got " + Quote(got));
+    return false;
+}
+
+bool ScriptedPeer::TakeLinesUntil(const Step& step) {
+    const std::string end = step.Argument + "\r\n";
+    for (;;) {
         std::string line;
         if (!ReadUntil("\n", 0, limits_.ReadMs, step, line)) return false;
-        {
-            std::lock_guard<std::mutex> guard(mutex_);
-            lines_.push_back(line.size() >= 2 && line[line.size() - 2] == '\r' ? line.substr(0, line.size() - 2)
-                                                                              : line.substr(0, line.size() - 1));
-        }
-        if (line == arg + "\r\n") return true;
-        Fail(step, "expected " + Quote(arg + "\r\n") + ", got " + Quote(line));
+        RecordLine(line);
+        if (line == end) return true;
+    }
+}
+
+bool ScriptedPeer::Stall(const Step& step) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::stoi(step.Argument));
+    while (!Stopped() && MsLeft(deadline) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return !Stopped();
+}
+
+bool ScriptedPeer::ExpectSilence(const Step& step) {
+    if (!pending_.empty()) {
+        Fail(step, "expected silence, got " + Quote(pending_));
         return false;
     }
-    if (step.Verb == "!expect") {
-        const std::string want = Unescape(arg);
-        std::string got;
-        if (!ReadUntil({}, want.size(), limits_.ReadMs, step, got)) return false;
-        if (got == want) return true;
-        Fail(step, "expected " + Quote(want) + ", got " + Quote(got));
-        return false;
-    }
-    if (step.Verb == "!until") {
-        const std::string end = arg + "\r\n";
-        for (;;) {
-            std::string line;
-            if (!ReadUntil("\n", 0, limits_.ReadMs, step, line)) return false;
-            const bool last = line == end;
-            {
-                std::lock_guard<std::mutex> guard(mutex_);
-                lines_.push_back(line.size() >= 2 && line[line.size() - 2] == '\r' ? line.substr(0, line.size() - 2)
-                                                                                  : line.substr(0, line.size() - 1));
-            }
-            if (last) return true;
+    const int rc = ReadSome(std::stoi(step.Argument));
+    if (rc == 1) Fail(step, "expected silence, got " + Quote(pending_));
+    if (rc == 0) Fail(step, "expected silence, the client closed");
+    return rc < 0 && !Stopped();
+}
+
+bool ScriptedPeer::ExpectClose(const Step& step) {
+    if (pending_.empty()) {
+        const int rc = client_ < 0 ? 0 : ReadSome(limits_.ReadMs);
+        while (rc == 1 && ReadSome(0) == 1) {
         }
-    }
-    if (step.Verb == "!stall") {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(std::stoi(arg));
-        while (!Stopped() && MsLeft(deadline) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return !Stopped();
-    }
-    if (step.Verb == "!silence") {
-        if (!pending_.empty()) {
-            Fail(step, "expected silence, got " + Quote(pending_));
+        if (rc < 0 && pending_.empty()) {
+            Fail(step, Stopped() ? std::string("stopped")
+                                 : "the client did not close within " + std::to_string(limits_.ReadMs) + " ms");
             return false;
         }
-        const int rc = ReadSome(std::stoi(arg));
-        if (rc == 1) Fail(step, "expected silence, got " + Quote(pending_));
-        if (rc == 0) Fail(step, "expected silence, the client closed");
-        return rc < 0 && !Stopped();
     }
-    if (step.Verb == "!partial") {
-        const bool sent = SendAll(arg, step);
+    if (!pending_.empty()) {
+        Fail(step, "expected the client's close, got " + Quote(pending_));
+        return false;
+    }
+    CloseClient(false);
+    return true;
+}
+
+bool ScriptedPeer::AcceptNext(const Step& step) {
+    CloseClient(false);
+    pending_.clear();
+    if (AcceptClient()) return true;
+    Fail(step, "no further connection within " + std::to_string(limits_.AcceptMs) + " ms");
+    return false;
+}
+
+bool ScriptedPeer::RunStep(const Step& step) {
+    if (Stopped()) return false;
+    const std::string& verb = step.Verb;
+    if (verb == "S") return SendAll(step.Argument + "\r\n", step);
+    if (verb == "!send") return SendAll(Unescape(step.Argument), step);
+    if (verb == "C") return ExpectLine(step);
+    if (verb == "!expect") return ExpectBytes(step);
+    if (verb == "!until") return TakeLinesUntil(step);
+    if (verb == "!stall") return Stall(step);
+    if (verb == "!silence") return ExpectSilence(step);
+    if (verb == "!eof") return ExpectClose(step);
+    if (verb == "!accept") return AcceptNext(step);
+    if (verb == "!partial") {
+        const bool sent = SendAll(step.Argument, step);
         CloseClient(false);
         return sent;
     }
-    if (step.Verb == "!close" || step.Verb == "!reset") {
-        CloseClient(step.Verb == "!reset");
+    if (verb == "!close" || verb == "!reset") {
+        CloseClient(verb == "!reset");
         return true;
-    }
-    if (step.Verb == "!eof") {
-        if (pending_.empty()) {
-            const int rc = client_ < 0 ? 0 : ReadSome(limits_.ReadMs);
-            while (rc == 1 && ReadSome(0) == 1) {
-            }
-            if (rc < 0 && pending_.empty()) {
-                Fail(step, Stopped() ? std::string("stopped")
-                                     : "the client did not close within " + std::to_string(limits_.ReadMs) + " ms");
-                return false;
-            }
-        }
-        if (!pending_.empty()) {
-            Fail(step, "expected the client's close, got " + Quote(pending_));
-            return false;
-        }
-        CloseClient(false);
-        return true;
-    }
-    if (step.Verb == "!accept") {
-        CloseClient(false);
-        pending_.clear();
-        if (AcceptClient()) return true;
-        Fail(step, "no further connection within " + std::to_string(limits_.AcceptMs) + " ms");
-        return false;
     }
     Fail(step, "unknown step");
     return false;

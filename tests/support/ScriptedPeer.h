@@ -85,6 +85,14 @@ private:
     static std::vector<Step> Parse(std::string_view transcript, std::vector<std::string>& errors);
     void Run();
     bool RunStep(const Step& step);
+    bool ExpectLine(const Step& step);
+    bool ExpectBytes(const Step& step);
+    bool TakeLinesUntil(const Step& step);
+    bool Stall(const Step& step);
+    bool ExpectSilence(const Step& step);
+    bool ExpectClose(const Step& step);
+    bool AcceptNext(const Step& step);
+    void RecordLine(const std::string& line);
     bool AcceptClient();
     void CloseClient(bool reset);
     bool SendAll(std::string_view bytes, const Step& step);
