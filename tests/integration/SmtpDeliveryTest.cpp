@@ -8,6 +8,7 @@
 
 #include "base/CodePage1251.h"
 #include "mail/IdAttachment.h"
+#include "mail/IdText.h"
 #include "smtp/IdSMTP.h"
 #include "smtp/MessageFixtures.h"
 #include "support/MailCheck.h"
@@ -113,6 +114,32 @@ TEST_F(RealServer, TakesTheMessageWithoutLoginWhenNoneIsOffered) {
     ExpectReceived(received[0], "CONS0001.USR");
     EXPECT_EQ(support::SmtpTestServer::EnvelopeOf(received[0]),
               "mail-from sender@example.org\nrcpt-to engineer@example.org\nlogin \n");
+}
+
+// The other layouts must read as sound MIME too: text parts in an alternative body inside a related
+// one, beside an attachment.
+TEST_F(RealServer, TakesTextPartsInARelatedBodyAsSoundMime) {
+    support::SmtpTestServer server(dir.File("in"));
+    auto message = smtptest::NewMessage({"not written"});
+    base::TStringList plain;
+    plain.Add(base::W("Текст части"));
+    plain.Add(base::W(".точка"));
+    base::TStringList html;
+    html.Add("<p>html</p>");
+    TIdText::Create(message->Parts, &plain).SetContentType("text/plain; charset=windows-1251");
+    TIdText::Create(message->Parts, &html).SetContentType("text/html");
+    TIdAttachment& picture = TIdAttachment::Create(message->Parts, dir.Write("logo.bin", RandomBytes(300)));
+    picture.ExtraHeaders.Add("Content-ID: <logo>");
+    auto smtp = Connect(server);
+    smtp->SendMail(*message);
+    smtp.reset();
+
+    const auto received = server.Messages();
+    ASSERT_EQ(received.size(), 1u);
+    const auto check = support::CheckMail(
+        received[0], {"--text", dir.Write("expected.txt", "Текст части\n.точка\n\n"), "--attachment",
+                      "logo.bin=" + dir.File("logo.bin")});
+    EXPECT_TRUE(check.Ok) << check.Output;
 }
 
 TEST_F(RealServer, RefusesAWrongPasswordBeforeTheTransaction) {
