@@ -1,0 +1,66 @@
+#include "delivery/MailJob.h"
+
+#include <memory>
+
+#include "mail/IdAttachment.h"
+#include "mail/IdMessage.h"
+#include "platform/FormatSettings.h"
+#include "platform/Locale.h"
+#include "smtp/IdSMTP.h"
+
+namespace delivery {
+
+void SendUsrMail(const base::TStringList& Lines, const std::string& DateText, const std::string& ClientName,
+                 const std::string& Sender, const std::string& Recipient, const std::string& Server,
+                 const std::string& Subject, const std::string& AttachPath, const std::string& Login,
+                 const std::string& Password, bool Attach, bool UseLogin) {
+    UsrMail mail;
+    mail.Lines = Lines;
+    mail.DateText = DateText;
+    mail.ClientName = ClientName;
+    mail.Sender = Sender;
+    mail.Recipient = Recipient;
+    mail.Server = Server;
+    mail.Subject = Subject;
+    mail.AttachPath = AttachPath;
+    mail.Login = Login;
+    mail.Password = Password;
+    mail.Attach = Attach;
+    mail.UseLogin = UseLogin;
+    SendUsrMail(mail);
+}
+
+void SendUsrMail(const UsrMail& mail) { SendUsrMail(mail, MailJobSeams{}); }
+
+void SendUsrMail(const UsrMail& mail, const MailJobSeams& seams) {
+    // Declared first, freed last: the client closes its socket (without QUIT) on every path.
+    const auto smtp = std::make_unique<TIdSMTP>();
+    smtp->SetPort(seams.Port);
+    smtp->SetHost(mail.Server);
+    smtp->ReadTimeout = seams.ReadTimeoutMs;
+    smtp->ConnectToHost(MailConnectTimeoutMs);
+    if (!smtp->IsConnected()) return;
+
+    if (mail.UseLogin) {
+        smtp->SetAuthenticationType(TAuthenticationType::atLogin);
+        smtp->Username = mail.Login;
+        smtp->Password = mail.Password;
+    } else {
+        smtp->SetAuthenticationType(TAuthenticationType::atNone);
+    }
+
+    const auto message = std::make_unique<TIdMessage>();
+    message->Subject = mail.Subject;
+    message->Recipients.SetAddressesText(mail.Recipient);
+    message->From.Address = mail.Sender;
+    message->From.Name = mail.ClientName;
+    message->Body.Assign(mail.Lines);
+    const base::TFormatSettings format =
+        seams.Format != nullptr ? *seams.Format : platform::FormatSettingsOf(platform::LocaleFromEnvironment());
+    message->Date = base::StrToDate(mail.DateText, format);  // the job's date at midnight
+    if (mail.Attach) TIdAttachment::Create(message->Parts, mail.AttachPath);
+
+    smtp->SendMail(*message);
+}
+
+}  // namespace delivery

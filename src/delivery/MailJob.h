@@ -1,0 +1,34 @@
+#pragma once
+// The mail job: one SMTP session that sends the letter with the USR file attached.
+#include <cstdint>
+#include <string>
+
+#include "base/DateFormat.h"
+#include "base/StringList.h"
+#include "delivery/UsrMail.h"
+
+namespace delivery {
+
+constexpr std::uint16_t MailPort = 25;
+constexpr int MailConnectTimeoutMs = 4500;
+// A server that stops answering must not hold the program for ever; the longest wait SMTP allows.
+constexpr int MailReadTimeoutMs = 600000;
+
+// What a test changes; the program always uses the defaults.
+struct MailJobSeams {
+    std::uint16_t Port = MailPort;
+    int ReadTimeoutMs = MailReadTimeoutMs;
+    // The short date form that DateText is read in; the locale's unless given.
+    const base::TFormatSettings* Format = nullptr;
+};
+
+// Connects, logs in when asked and offered, sends, and closes the connection without QUIT. Every
+// failure leaves as the exception that caused it; nothing stays open.
+void SendUsrMail(const base::TStringList& Lines, const std::string& DateText, const std::string& ClientName,
+                 const std::string& Sender, const std::string& Recipient, const std::string& Server,
+                 const std::string& Subject, const std::string& AttachPath, const std::string& Login,
+                 const std::string& Password, bool Attach, bool UseLogin);
+void SendUsrMail(const UsrMail& mail);
+void SendUsrMail(const UsrMail& mail, const MailJobSeams& seams);
+
+}  // namespace delivery

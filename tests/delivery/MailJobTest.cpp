@@ -1,0 +1,257 @@
+#include "delivery/MailJob.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "base/CodePage1251.h"
+#include "base/Exception.h"
+#include "delivery/MailFailure.h"
+#include "support/FakeNameLookup.h"
+#include "support/LoopbackListeners.h"
+#include "support/MailCheck.h"
+#include "support/ScratchDir.h"
+#include "support/ScriptedPeer.h"
+#include "support/SmtpTestServer.h"
+#include "transport/IdException.h"
+#include "transport/IdStack.h"
+
+namespace {
+
+using delivery::SendUsrMail;
+using delivery::UsrMail;
+
+const base::TFormatSettings DottedDates{"dd.mm.yyyy", '.', "h:nn:ss", ':'};
+
+// A K+ folder's usage file: binary bytes, every value once.
+std::string UsageFileBytes() {
+    std::string bytes;
+    for (int round = 0; round < 40; ++round) {
+        for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+    }
+    return bytes;
+}
+
+// The dialogue up to the mail transaction, as this machine introduces itself.
+std::string Greeting() {
+    return "S: 220 test ready\nC: EHLO " + TIdStack::LocalHostName() + "\nS: 250 test\n";
+}
+
+class MailJob : public testing::Test {
+protected:
+    UsrMail Job() const {
+        UsrMail mail;
+        mail.Lines.Add(base::W("Пополнение прошло успешно"));
+        mail.Lines.Add("");
+        mail.Lines.Add(".a line that starts with a dot");
+        mail.DateText = "21.06.2010";
+        mail.ClientName = base::W("ООО Ромашка_21.06.2010");
+        mail.Sender = "kplus@example.org";
+        mail.Recipient = "engineer@example.org";
+        mail.Server = "127.0.0.1";
+        mail.Subject = base::W("USR ООО Ромашка_21.06.2010");
+        mail.AttachPath = usr_;
+        mail.Attach = true;
+        return mail;
+    }
+    delivery::MailJobSeams Seams(int port) const {
+        delivery::MailJobSeams seams;
+        seams.Port = static_cast<std::uint16_t>(port);
+        seams.Format = &DottedDates;
+        return seams;
+    }
+    // The message labels its text ISO-8859-1 whatever the system's language; what counts is that the
+    // bytes arrive unchanged, so the expectation is our bytes read under that label.
+    std::string AsLabelled(const std::string& name, const std::string& bytes) const {
+        std::string utf8;
+        for (unsigned char c : bytes) {
+            if (c < 0x80) {
+                utf8 += static_cast<char>(c);
+            } else {
+                utf8 += static_cast<char>(0xC0 | (c >> 6));
+                utf8 += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        return dir_.Write(name, utf8);
+    }
+    static std::string Eml(const std::string& path) { return support::ReadFileBytes(path); }
+
+    support::ScratchDir dir_;
+    std::string usr_ = dir_.Write("CONS0001.USR", UsageFileBytes());
+};
+
+TEST_F(MailJob, SendsTheLetterWithTheUsageFileToARealServer) {
+    support::SmtpTestServer server(dir_.File("in"));
+    SendUsrMail(Job(), Seams(server.Port()));
+
+    const auto messages = server.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(support::SmtpTestServer::EnvelopeOf(messages[0]),
+              "mail-from kplus@example.org\nrcpt-to engineer@example.org\nlogin \n");
+    const auto check = support::CheckMail(
+        messages[0],
+        {"--text", AsLabelled("text.txt", base::W("Пополнение прошло успешно\r\n\r\n.a line that starts with a dot\r\n")),
+         "--attachment", "CONS0001.USR=" + usr_,
+         "--header", "Subject=" + AsLabelled("subject.txt", base::W("USR ООО Ромашка_21.06.2010")),
+         "--header", "From=" + AsLabelled("from.txt", "\"" + base::W("ООО Ромашка_21.06.2010") + "\" <kplus@example.org>")});
+    EXPECT_TRUE(check.Ok) << check.Output;
+    EXPECT_NE(Eml(messages[0]).find("21 Jun 2010 00:00:00"), std::string::npos) << "the job's date at midnight";
+}
+
+TEST_F(MailJob, LogsInOnlyWhenAsked) {
+    struct Case {
+        bool useLogin;
+        std::string login;
+    };
+    for (const Case& c : {Case{true, "login user"}, Case{false, "login "}}) {
+        support::ScratchDir in;
+        support::SmtpTestServerOptions options;
+        options.User = "user";
+        options.Password = "secret";
+        support::SmtpTestServer server(in.File("in"), options);
+        UsrMail mail = Job();
+        mail.UseLogin = c.useLogin;
+        mail.Login = "user";
+        mail.Password = "secret";
+        SendUsrMail(mail, Seams(server.Port()));
+        const auto messages = server.Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        const std::string envelope = support::SmtpTestServer::EnvelopeOf(messages[0]);
+        EXPECT_NE(envelope.find(c.login + "\n"), std::string::npos)
+            << "asked " << c.useLogin << ":\n" << envelope;
+    }
+}
+
+TEST_F(MailJob, NoLoginWhenTheServerOffersNoneAndNoQuitAtTheEnd) {
+    testsupport::ScriptedPeer peer(Greeting() + R"(
+        C: RSET
+        S: 250 ok
+        C: MAIL FROM:<kplus@example.org>
+        S: 250 ok
+        C: RCPT TO:<engineer@example.org>
+        S: 250 ok
+        C: DATA
+        S: 354 go on
+        !until .
+        S: 250 queued
+        !eof
+    )");
+    UsrMail mail = Job();
+    mail.UseLogin = true;
+    mail.Login = "user";
+    mail.Password = "secret";
+    SendUsrMail(mail, Seams(peer.Port()));
+    EXPECT_EQ(peer.Finish(), "");
+}
+
+TEST_F(MailJob, TwoRecipientsAndNoAttachment) {
+    support::SmtpTestServer server(dir_.File("in"));
+    UsrMail mail = Job();
+    mail.Recipient = "one@example.org, Two <two@example.org>";
+    mail.Attach = false;
+    SendUsrMail(mail, Seams(server.Port()));
+    const auto messages = server.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(support::SmtpTestServer::EnvelopeOf(messages[0]),
+              "mail-from kplus@example.org\nrcpt-to one@example.org\nrcpt-to two@example.org\nlogin \n");
+    const std::string eml = Eml(messages[0]);
+    EXPECT_EQ(eml.find("multipart"), std::string::npos) << "a plain text message";
+    EXPECT_NE(eml.find(base::W("Пополнение прошло успешно") + "\r\n\r\n.a line that starts with a dot\r\n"),
+              std::string::npos)
+        << "the letter's bytes as they are, the doubled leading dot undone";
+}
+
+TEST_F(MailJob, MissingUsageFileFailsWhileWritingAndNothingArrives) {
+    support::SmtpTestServer server(dir_.File("in"));
+    UsrMail mail = Job();
+    mail.AttachPath = "";
+    try {
+        SendUsrMail(mail, Seams(server.Port()));
+        FAIL() << "no error";
+    } catch (const base::EFOpenError& e) {
+        EXPECT_EQ(e.Message().rfind("Cannot open file \"\". ", 0), 0u) << e.Message();
+        EXPECT_FALSE(delivery::IsTransientMailFailure(e));
+    }
+    EXPECT_TRUE(server.Messages().empty());
+}
+
+struct DialogueCase {
+    const char* what;
+    std::string script;  // after the greeting
+    std::string message;  // of the error
+    bool transient;
+    std::string dateText = "21.06.2010";
+    friend void PrintTo(const DialogueCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class MailJobDialogue : public MailJob, public testing::WithParamInterface<DialogueCase> {};
+
+TEST_P(MailJobDialogue, FailureLeavesWithItsMessageAndNoQuit) {
+    testsupport::ScriptedPeer peer(Greeting() + GetParam().script);
+    UsrMail mail = Job();
+    mail.DateText = GetParam().dateText;
+    delivery::MailJobSeams seams = Seams(peer.Port());
+    seams.ReadTimeoutMs = 300;
+    try {
+        SendUsrMail(mail, seams);
+        FAIL() << "no error";
+    } catch (const base::Exception& e) {
+        EXPECT_EQ(e.Message(), GetParam().message);
+        EXPECT_EQ(delivery::IsTransientMailFailure(e), GetParam().transient);
+    }
+    EXPECT_EQ(peer.Finish(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MailJobDialogue,
+    testing::Values(
+        DialogueCase{"refused recipient",
+                     "C: RSET\nS: 250 ok\nC: MAIL FROM:<kplus@example.org>\nS: 250 ok\n"
+                     "C: RCPT TO:<engineer@example.org>\nS: 550 5.1.1 no such user\n!eof\n",
+                     "5.1.1 no such user\r\n", false},
+        DialogueCase{"greylisted", "C: RSET\nS: 250 ok\nC: MAIL FROM:<kplus@example.org>\nS: 451 4.7.1 try later\n!eof\n",
+                     "4.7.1 try later\r\n", true},
+        DialogueCase{"closed mid-dialogue", "C: RSET\nS: 250 ok\nC: MAIL FROM:<kplus@example.org>\n!close\n",
+                     "Connection Closed Gracefully.", true},
+        DialogueCase{"server goes quiet", "C: RSET\nS: 250 ok\nC: MAIL FROM:<kplus@example.org>\n!stall 1500\n",
+                     "Read Timeout", true},
+        // Read after the introduction and before the transaction begins.
+        DialogueCase{"date not in the short form", "!eof\n", "'2010-06-21' is not a valid date", false, "2010-06-21"}));
+
+TEST_F(MailJob, ConnectionFailuresPassUnchanged) {
+    testsupport::FakeNameLookup names;
+    TIdScopedNameLookup scoped(names);
+    UsrMail mail = Job();
+    mail.Server = "mail.example.invalid";
+    try {
+        SendUsrMail(mail, Seams(25));
+        FAIL() << "no error";
+    } catch (const EIdSocketError& e) {
+        EXPECT_EQ(e.Message(), "Socket Error # 11001\r\nHost not found.");
+    }
+
+    names.Addresses["mail.example.invalid"] = "127.0.0.1";
+    const testsupport::RefusingPort refusing;
+    try {
+        SendUsrMail(mail, Seams(refusing.Port()));
+        FAIL() << "no error";
+    } catch (const EIdConnectException& e) {
+        EXPECT_EQ(e.Message(), "Socket Error # 10061\r\nConnection refused.");
+        EXPECT_TRUE(delivery::IsTransientMailFailure(e));
+    }
+
+    const testsupport::FullBacklogListener silent;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        SendUsrMail(mail, Seams(silent.Port()));
+        FAIL() << "no error";
+    } catch (const EIdConnectTimeout& e) {
+        EXPECT_EQ(e.Message(), "Connect timed out.");
+        EXPECT_TRUE(delivery::IsTransientMailFailure(e));
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(4400));
+    EXPECT_LT(took, std::chrono::milliseconds(6000));
+}
+
+}  // namespace
