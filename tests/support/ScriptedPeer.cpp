@@ -338,7 +338,8 @@ bool ScriptedPeer::TakeLinesUntil(const Step& step) {
 
 bool ScriptedPeer::Stall(const Step& step) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::stoi(step.Argument));
-    while (!Stopped() && MsLeft(deadline) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Whole milliseconds left would end the stall up to one early.
+    while (!Stopped() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return !Stopped();
 }
 
