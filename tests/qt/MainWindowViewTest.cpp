@@ -164,6 +164,18 @@ private slots:
         QVERIFY(program_->Form().Visible());
     }
 
+    // A start that resumes an unfinished job hides the window by itself, on the Qt timers.
+    void aResumedJobHidesTheWindowWithoutTheUser() {
+        program_.reset();
+        resume_ = true;
+        Start();
+        resume_ = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!program_->MainWindow().isVisible(), 3000);
+        QVERIFY(!program_->Form().Timer3.Enabled());
+        QVERIFY(program_->Form().Timer2.Enabled());
+        QCOMPARE(program_->Form().Timer2.Interval(), 600000);
+    }
+
     void aboutOpensFromThePictureAndClosesWithOk() {
         QWidget& window = program_->MainWindow();
         bool wasOpen = false;
@@ -260,6 +272,10 @@ private:
         options.Services.Clock = &clock_;
         options.Services.Locale = platform::LocaleFromName("ru_RU.UTF-8");
         options.Services.IsProcessRunning = [](const std::string&, bool) { return false; };
+        if (resume_) {
+            options.Services.AutostartHas = [](const std::string& name) { return name == "Delvorin"; };
+            options.Services.AutostartRemove = [](const std::string&) {};
+        }
         program_ = std::make_unique<qtview::DesktopProgram>(std::move(options));
         program_->Show();
         QVERIFY(QTest::qWaitForWindowExposed(&program_->MainWindow()));
@@ -267,6 +283,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> folder_;
     std::string exeName_;  // empty: Delvorin in the test's folder
+    bool resume_ = false;  // an earlier run left the autostart value
     FixedClock clock_;
     std::unique_ptr<qtview::DesktopProgram> program_;
 };
