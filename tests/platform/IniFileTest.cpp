@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "base/CodePage1251.h"
 #include "support/ScratchDir.h"
 
@@ -106,6 +108,17 @@ TEST_F(IniFile, WriteChangesOnlyItsOwnLine) {
     ini.WriteString("New", "Key", "v");
     expected += "[New]\r\nKey=v\r\n";
     EXPECT_EQ(support::ReadFileBytes(path_), expected);
+}
+
+TEST_F(IniFile, RewriteKeepsTheFilesModeAndLeavesNothingBeside) {
+    dir_.Write("Delvorin.INI", "[SMTP]\r\nEmailSMTP=a\r\n");
+    ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
+    TIniFile(path_).WriteString("SMTP", "EmailSMTP", "b");
+    struct stat st {};
+    ASSERT_EQ(stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 1);
+    EXPECT_EQ(support::ReadFileBytes(path_), "[SMTP]\r\nEmailSMTP=b\r\n");
 }
 
 TEST_F(IniFile, UnwritableFileRaisesWithItsPath) {

@@ -122,17 +122,47 @@ bool IsReadOnlyFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-    posix::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!fd.Valid()) return false;
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = write(fd.Get(), bytes.data() + done, bytes.size() - done);
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
-    return close(fd.Release()) == 0;  // a failed close may mean the data never reached the disk
+    return true;
+}
+
+bool WriteInPlace(const std::string& path, const std::string& bytes) {
+    posix::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    return fd.Valid() && WriteAll(fd.Get(), bytes) && close(fd.Release()) == 0;
+}
+
+// A new file beside the old one, renamed over it, so that a full disk cannot leave half a file; it
+// keeps the old file's mode and owner. Nothing when this way does not apply: no old file (nothing to
+// lose), a link (written through), or a folder we may not create files in.
+std::optional<bool> WriteBeside(const std::string& path, const std::string& bytes) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    std::string temp = path + ".XXXXXX";
+    posix::UniqueFd fd(mkostemp(temp.data(), O_CLOEXEC));
+    if (!fd.Valid()) return std::nullopt;
+    // Only the administrator may give a file away; an owner writing its own file needs not.
+    [[maybe_unused]] const int owned = fchown(fd.Get(), st.st_uid, st.st_gid);
+    const bool ok = fchmod(fd.Get(), st.st_mode & 07777) == 0 && WriteAll(fd.Get(), bytes) &&
+                    fsync(fd.Get()) == 0 && close(fd.Release()) == 0 && rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) unlink(temp.c_str());
+    return ok;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+    if (auto written = WriteBeside(path, bytes)) return *written;
+    return WriteInPlace(path, bytes);
 }
 
 }  // namespace
@@ -151,8 +181,11 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident, std
     const std::string key = TrimBlanks(ident);
     const std::string failure = "Unable to write to " + fileName_;
     if (IsReadOnlyFile(fileName_)) throw EIniFileException(failure);
+    const std::optional<std::string> before = ReadWholeFile(fileName_);
+    // A file we cannot read would lose its other lines.
+    if (!before && Exists(fileName_)) throw EIniFileException(failure);
 
-    std::vector<Line> lines = SplitLines(ReadWholeFile(fileName_).value_or(""));
+    std::vector<Line> lines = SplitLines(before.value_or(""));
     const std::string newEnd = "\r\n";
     const Place place = Find(lines, sectionName, key);
     if (place.key) {
