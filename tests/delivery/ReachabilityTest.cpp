@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/LoopbackListeners.h"
+
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <thread>
 
@@ -170,6 +173,34 @@ TEST(PingHost, WithoutEchoAnswerARefusingPortGivesMinusOne) {
     services.Echo = &echo;
     services.Port = port;
     EXPECT_EQ(PingHost("127.0.0.1", services), -1);
+}
+
+int OpenDescriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+TEST(PingHost, RepeatedChecksLeaveNoSocketOrThreadBehind) {
+    Listener smtp;
+    FixedEcho noAnswer(-1);
+    ReachabilityServices fallback;
+    fallback.Echo = &noAnswer;
+    fallback.Port = smtp.Port();
+    const int descriptors = OpenDescriptors();
+    const int threads = testsupport::ProcessThreadCount();
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_GE(PingHost("127.0.0.1", fallback), 0);
+        bool closed = false;
+        EXPECT_TRUE(smtp.Accepted(&closed));
+        EXPECT_GE(PingHost("127.0.0.1"), 0);
+    }
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    // A joined thread may show for a moment longer while the system clears it away.
+    for (int i = 0; i < 100 && testsupport::ProcessThreadCount() != threads; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(testsupport::ProcessThreadCount(), threads);
 }
 
 TEST(PingHost, PortTryStartsAfterTheHeadStartAndKeepsTheSameDeadline) {
