@@ -1,6 +1,7 @@
 #include "app/FormServices.h"
 
 #include "delivery/MailFailure.h"
+#include "delivery/MailJob.h"
 #include "delivery/ProcessWatch.h"
 #include "delivery/Reachability.h"
 #include "platform/SecretProtection.h"
@@ -13,6 +14,7 @@ TForm1Services TForm1Services::System() {
         return delivery::IsProcessRunning(name, byFullPath);
     };
     services.PingHost = [](const std::string& host) { return delivery::PingHost(host); };
+    services.SendUsrMail = [](const delivery::UsrMail& mail) { delivery::SendUsrMail(mail); };
     services.IsTransientMailError = [](const std::exception& error) { return delivery::IsTransientMailFailure(error); };
     services.UseAutostart(std::make_shared<platform::XdgAutostart>());
     services.ProtectSecret = [](const std::string& password) { return platform::ProtectSecret(password); };
