@@ -35,12 +35,12 @@ public:
         fd_ = -1;
     }
     void Send(const std::string& bytes) { ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
-    // Everything until the peer closes or 2 s pass.
+    // Everything until the peer closes or it stays quiet for IdleMs.
     std::string ReadToEnd() {
         std::string all;
         char buffer[4096];
         pollfd p{fd_, POLLIN, 0};
-        while (poll(&p, 1, 2000) > 0) {
+        while (poll(&p, 1, IdleMs) > 0) {
             const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
             if (n <= 0) break;
             all.append(buffer, static_cast<std::size_t>(n));
@@ -51,7 +51,7 @@ public:
         std::string line;
         char c = 0;
         pollfd p{fd_, POLLIN, 0};
-        while (poll(&p, 1, 2000) > 0 && recv(fd_, &c, 1, 0) == 1) {
+        while (poll(&p, 1, IdleMs) > 0 && recv(fd_, &c, 1, 0) == 1) {
             line += c;
             if (c == '\n') break;
         }
@@ -59,6 +59,8 @@ public:
     }
 
 private:
+    // Only a failing peer makes the client wait this long; a loaded machine may pause the peer for seconds.
+    static constexpr int IdleMs = 10000;
     int fd_ = -1;
 };
 
@@ -105,8 +107,9 @@ TEST(ScriptedPeer, SendsFaultsAsWritten) {
         S: 421 closing
         !partial 25
     )");
-    RawClient client(peer.Port());
+    // Taken before the connect: the peer may accept and begin its stall before this thread runs on.
     const auto start = std::chrono::steady_clock::now();
+    RawClient client(peer.Port());
     const std::string all = client.ReadToEnd();
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(all, std::string("\0\xFFgarbage\r\n421 closing\r\n25", 26));
