@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <netdb.h>
@@ -162,14 +163,20 @@ int SocketSetNoDelay(SocketId socket) {
 }
 
 int SocketWaitReadable(SocketId socket, int limitMs) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs < 0 ? 0 : limitMs);
     pollfd p{socket, POLLIN, 0};
+    int wait = limitMs < 0 ? -1 : limitMs;
     for (;;) {
-        const int rc = poll(&p, 1, limitMs < 0 ? -1 : limitMs);
+        const int rc = poll(&p, 1, wait);
         if (rc > 0) return (p.revents & POLLNVAL) != 0 ? (tLastError = sockerr::NotSocket, -1) : 1;
         if (rc == 0) return 0;
-        // A signal is not the peer's doing; a limited wait simply ends early and counts as passed.
         if (errno != EINTR) return Fail();
-        if (limitMs >= 0) return 0;
+        // A signal is not the peer's doing: it must not cut a limited wait short.
+        if (limitMs >= 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            wait = left > 0 ? static_cast<int>(left) : 0;
+        }
     }
 }
 
