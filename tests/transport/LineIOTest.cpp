@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "Connected.h"
+#include "platform/Socket.h"
 #include "transport/IdException.h"
+#include "transport/IdIOHandlerSocket.h"
 
 namespace {
 
@@ -171,7 +173,10 @@ TEST(PeerReset, ReadsRaiseTheResetWithItsCode) {
 TEST(PeerReset, AWriteIntoAResetDropsTheSocket) {
     Connected s("C: GO\n!reset\n");
     s.Client->WriteLine("GO");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The reset makes the socket readable: wait for it rather than for a guessed time.
+    auto* handler = dynamic_cast<TIdIOHandlerSocket*>(s.Client->IOHandler());
+    ASSERT_NE(handler, nullptr);
+    ASSERT_EQ(platform::SocketWaitReadable(handler->Binding()->Handle(), 10000), 1);
     try {
         for (int i = 0; i < 100; ++i) s.Client->WriteLine("NOOP");
         FAIL() << "wrote into a reset connection";
@@ -183,24 +188,27 @@ TEST(PeerReset, AWriteIntoAResetDropsTheSocket) {
     EXPECT_EQ(s.Finish(), "");
 }
 
+// The peer's stalls begin only when the client asks, so a slow client thread cannot shorten them.
 TEST(ReadTimeout, ALimitedReadRaisesAndLosesNothing) {
-    Connected s("!stall 1000\nS: 220 late\n");
+    Connected s("C: GO\n!stall 2000\nS: 220 late\n");
     s.Client->ReadTimeout = 200;
     const auto start = Clock::now();
+    s.Client->WriteLine("GO");
     EXPECT_EQ(MessageOf<EIdReadTimeout>([&] { s.Client->ReadLine(); }), "Read Timeout");
     const long long elapsed = MsSince(start);
     EXPECT_GE(elapsed, 200);
-    EXPECT_LT(elapsed, 900);
+    EXPECT_LT(elapsed, 1600);
     EXPECT_TRUE(s.Client->IsConnected());
     s.Client->ReadTimeout = 0;  // waits as long as it takes
     EXPECT_EQ(s.Client->ReadLine(), "220 late");
-    EXPECT_GE(MsSince(start), 700) << "the peer's stall began before the read";
+    EXPECT_GE(MsSince(start), 2000);
     EXPECT_EQ(s.Finish(), "");
 }
 
 TEST(ReadTimeout, APartialLineIsKeptAcrossATimeout) {
-    Connected s("!send 250 o\n!stall 500\nS: k\n");
+    Connected s("C: GO\n!send 250 o\n!stall 2000\nS: k\n");
     s.Client->ReadTimeout = 200;
+    s.Client->WriteLine("GO");
     EXPECT_THROW(s.Client->ReadLine(), EIdReadTimeout);
     s.Client->ReadTimeout = 3000;
     EXPECT_EQ(s.Client->ReadLine(), "250 ok");

@@ -167,8 +167,9 @@ TEST(ReadReply, AFailedReadKeepsThePreviousReply) {
 }
 
 TEST(ReadReply, ATimeoutInsideAReplyRaisesReadTimeout) {
-    Connected s("S: 250-a\n!stall 1000\nS: 250 b\n");
+    Connected s("C: GO\nS: 250-a\n!stall 2000\nS: 250 b\n");
     s.Client->ReadTimeout = 200;
+    s.Client->WriteLine("GO");
     EXPECT_THROW(s.Client->ReadReply(250), EIdReadTimeout);
 }
 
