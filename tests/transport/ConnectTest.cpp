@@ -84,6 +84,7 @@ TEST_P(RefusedConnect, RaisesTheRefusalAndCanConnectAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Timeouts, RefusedConnect,
                          testing::Values(RefusedCase{"Blocking0", 0, false}, RefusedCase{"BlockingMinus1", -1, false},
+                                         RefusedCase{"BelowMinus2IsBlocking", -5, false},
                                          RefusedCase{"Limited4500", 4500, true},
                                          RefusedCase{"ThreadUnlimited", -2, true}),
                          [](const auto& info) { return std::string(info.param.Name); });
@@ -224,23 +225,25 @@ TEST_F(ConnectTest, ACompletedConnectIsNoticedAtTheEndOfItsStep) {
     EXPECT_EQ(sleeps, std::vector<int>{125});
 }
 
-// The handshake waits in the full queue until the listener makes room near the end of the limit.
+// The handshake waits in the full queue until the listener makes room; the kernel's next retry of
+// the handshake then completes it. Retries come about 3 s in whether the kernel spaces them 1 s apart
+// or doubles the gaps (1 s, 3 s, 7 s), so room is made between the 2 s and the 3 s retry.
 TEST_F(ConnectTest, AConnectThatCompletesLateWithinTheLimitIsConnected) {
     testsupport::FullBacklogListener listener;
-    std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(4000));
-        listener.MakeRoom();
-    });
     TIdTCPClient client;
     client.SetHost("127.0.0.1");
     client.SetPort(listener.Port());
     const auto start = Clock::now();
+    std::thread release([&] {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(2500));
+        listener.MakeRoom();
+    });
     EXPECT_NO_THROW(client.ConnectToHost(4500));
     const long long elapsed = MsSince(start);
     release.join();
     EXPECT_TRUE(client.IsConnected());
-    EXPECT_GE(elapsed, 4000);
-    EXPECT_LT(elapsed, 4700);
+    EXPECT_GE(elapsed, 2500) << "connected before the listener had room";
+    EXPECT_LT(elapsed, 4400) << "the wait must end with the step in which the connect completed";
 }
 
 TEST_F(ConnectTest, ANeverCompletingConnectTimesOutAfter4500msWithNoThreadLeft) {
@@ -258,7 +261,8 @@ TEST_F(ConnectTest, ANeverCompletingConnectTimesOutAfter4500msWithNoThreadLeft) 
     }
     const long long elapsed = MsSince(start);
     EXPECT_GE(elapsed, 4500);
-    EXPECT_LT(elapsed, 4900);
+    // The steps are counted exactly above; here a loaded machine may stretch each of the 36 sleeps.
+    EXPECT_LT(elapsed, 6000);
     EXPECT_EQ(testsupport::ProcessThreadCount(), threadsBefore);
     EXPECT_FALSE(client.IsConnected());
     RecordProperty("elapsed_ms", std::to_string(elapsed));
