@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The real program on a virtual display finishes a job that an earlier run deferred: started
+# with the autostart entry present, it hides itself, waits its ten minutes (sped up by
+# libfaketime), mails the USR file to a real SMTP server on port 25, logs the success, saves
+# the settings and ends by itself. Runs in a network namespace of its own, so port 25 of the
+# loopback is ours. Usage: program_job.sh PROGRAM SOURCE_DIR
+set -euo pipefail
+program=$1
+source_dir=$2
+
+if [ -z "${DELVORIN_JOB_NAMESPACE:-}" ]; then
+  if [ "$(id -u)" -ne 0 ] || ! unshare --net true 2>/dev/null; then
+    echo "SKIP: a network namespace of its own needs root"
+    exit 0
+  fi
+  DELVORIN_JOB_NAMESPACE=1 exec unshare --net bash "$0" "$@"
+fi
+ip link set lo up
+
+work=$(mktemp -d /tmp/delvorin-job.XXXXXX)
+server_pid=
+cleanup() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+folder=$work/kplus
+mkdir -p "$folder/receive" "$work/config/autostart" "$work/mail"
+cp "$program" "$folder/Delvorin"
+cp1251() { iconv -f UTF-8 -t CP1251; }
+printf '%s\r\n' 'Законодательство. Версия Проф, 21.06.2010=0001' 'Судебная практика, 21.06.2010=0001' |
+  cp1251 >"$folder/receive/LAST_REC.TXT"
+printf 'USR \x00\x01\x02\xff sample\r\n' >"$folder/receive/CONS0001.USR"
+printf '%s\r\n' '[SMTP]' 'EmailSMTP=engineer@example.com' 'PassSMTP=' 'LoginSMTP=' 'SMTPserver=127.0.0.1' \
+  '[Name]' 'Name_klient=Иванов_19.06.2010' '[Options]' 'Email=mailbox@example.com' | cp1251 >"$folder/Delvorin.INI"
+printf '[Desktop Entry]\nType=Application\nName=Delvorin\nExec=%s\n' "$folder/Delvorin" \
+  >"$work/config/autostart/Delvorin.desktop"
+
+# The server ends with its standard input, so it cannot outlive this script.
+coproc SERVER { exec /usr/bin/python3 "$source_dir/tools/smtp_test_server.py" --folder "$work/mail" --port 25; }
+server_pid=$SERVER_PID
+read -r -t 20 port <&"${SERVER[0]}"
+[ "$port" = 25 ] || { echo "FAIL: the SMTP server did not come up"; exit 1; }
+
+# Only the program runs on the fast clock, not the X server. libfaketime comes after the
+# sanitizer's runtime, which is fine for both.
+status=0
+HOME=$work XDG_CONFIG_HOME=$work/config LANG=ru_RU.UTF-8 LC_ALL= \
+  timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" \
+  env FAKETIME="+0 x200" FAKETIME_DONT_FAKE_MONOTONIC=0 \
+  LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 \
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+  "$folder/Delvorin" || status=$?
+
+fail() { echo "FAIL: $*"; exit 1; }
+[ "$status" -eq 0 ] || fail "the program ended with $status"
+[ ! -e "$work/config/autostart/Delvorin.desktop" ] || fail "the autostart entry is still there"
+[ -f "$work/mail/0001.eml" ] || fail "no mail arrived"
+[ ! -e "$work/mail/0002.eml" ] || fail "more than one mail arrived"
+grep -q 'rcpt-to mailbox@example.com' "$work/mail/0001.env" || fail "wrong recipient: $(cat "$work/mail/0001.env")"
+iconv -f CP1251 -t UTF-8 <"$folder/maillog.txt" | grep -q '^Файлы USR успешно отправлены: ' ||
+  fail "no success line in the log: $(iconv -f CP1251 -t UTF-8 <"$folder/maillog.txt")"
+grep -q '^Name_klient=' "$folder/Delvorin.INI" || fail "the settings were not saved"
+/usr/bin/python3 - "$work/mail/0001.eml" "$folder/receive/CONS0001.USR" <<'PY' || fail "the attachment differs"
+import email, sys
+message = email.message_from_binary_file(open(sys.argv[1], "rb"))
+parts = [p for p in message.walk() if p.get_filename() == "CONS0001.USR"]
+sys.exit(0 if len(parts) == 1 and parts[0].get_payload(decode=True) == open(sys.argv[2], "rb").read() else 1)
+PY
+echo "1 passed, 0 failed"
