@@ -116,6 +116,64 @@ TEST_F(RealServer, TakesTheMessageWithoutLoginWhenNoneIsOffered) {
               "mail-from sender@example.org\nrcpt-to engineer@example.org\nlogin \n");
 }
 
+// What the server stores is the message as sent with the transparency dots taken off again: it must
+// be the system's message byte for byte.
+TEST_F(RealServer, ReceivesTheSystemLayoutByteForByte) {
+    support::SmtpTestServer server(dir.File("in"));
+    auto message = smtptest::NewMessage({base::W("Привет"), ".dot", "..", "", std::string(72, 'x') + ".end"});
+    TIdAttachment::Create(message->Parts, dir.Write("CONS0001.USR", std::string(58, 'A')));
+    auto smtp = Connect(server);
+    smtp->SendMail(*message);
+    smtp.reset();
+
+    const auto received = server.Messages();
+    ASSERT_EQ(received.size(), 1u);
+    const std::string all = support::ReadFileBytes(received[0]);
+    const std::size_t end = all.find("\r\n\r\n");
+    ASSERT_NE(end, std::string::npos);
+    const std::string header = all.substr(0, end + 2);
+    EXPECT_EQ(header,
+              "From: \"Sender\" <sender@example.org>\r\n"
+              "Subject: USR test\r\n"
+              "To: engineer@example.org\r\n"
+              "Content-Type: multipart/mixed; boundary=\"" + smtptest::Mixed + "\"\r\n"
+              "MIME-Version: 1.0\r\n"
+              "Date: Mon, 5 Jan 2026 00:00:00 +0300\r\n"
+              "X-Priority: 3\r\n"
+              "X-Library: Delvorin 1.3.5\r\n");
+    std::string base64;
+    for (int i = 0; i < 19; ++i) base64 += "QUFB";
+    const std::string boundary = "--" + smtptest::Mixed;
+    const std::vector<std::string> layout{"",
+                                          "This is a multi-part message in MIME format",
+                                          "",
+                                          boundary,
+                                          "Content-Type: text/plain; charset=windows-1251",
+                                          "Content-Transfer-Encoding: quoted-printable",
+                                          "",
+                                          "=CF=F0=E8=E2=E5=F2",
+                                          ".dot",
+                                          "..",
+                                          "",
+                                          std::string(72, 'x') + "=",
+                                          ".end",
+                                          "",
+                                          boundary,
+                                          "Content-Type: application/octet-stream;",
+                                          "        name=\"CONS0001.USR\"",
+                                          "Content-Transfer-Encoding: base64",
+                                          "Content-Disposition: attachment;",
+                                          "        filename=\"CONS0001.USR\"",
+                                          "",
+                                          base64,
+                                          "QQ==",
+                                          "",
+                                          boundary + "--"};
+    std::string expected;
+    for (const std::string& line : layout) expected += line + "\r\n";
+    EXPECT_EQ(all.substr(end + 2), expected);
+}
+
 // The other layouts must read as sound MIME too: text parts in an alternative body inside a related
 // one, beside an attachment.
 TEST_F(RealServer, TakesTextPartsInARelatedBodyAsSoundMime) {
