@@ -204,7 +204,7 @@ TEST(PingHost, RepeatedChecksLeaveNoSocketOrThreadBehind) {
 }
 
 TEST(PingHost, PortTryStartsAfterTheHeadStartAndKeepsTheSameDeadline) {
-    FixedEcho echo(-1, std::chrono::milliseconds(1500));  // an echo that waits, then gets nothing
+    FixedEcho echo(-1, std::chrono::milliseconds(3000));  // an echo that waits, then gets nothing
     RecordingProbe probe;
     ReachabilityServices services;
     services.Echo = &echo;
@@ -213,9 +213,10 @@ TEST(PingHost, PortTryStartsAfterTheHeadStartAndKeepsTheSameDeadline) {
     EXPECT_EQ(PingHost("127.0.0.1", services), -1);
     EXPECT_EQ(probe.calls, 1);
     EXPECT_EQ(probe.lastPort, 2525);
-    // Started about 1000 ms in, so about 4000 ms of the 5000 are left for it.
+    // Started about 1000 ms in, so about 4000 ms of the 5000 are left for it. A try that waited for
+    // the echo would have 2000 left; the margin above that allows a late wake-up on a loaded machine.
     EXPECT_LE(probe.lastTimeoutMs, 4000);
-    EXPECT_GT(probe.lastTimeoutMs, 3500);
+    EXPECT_GT(probe.lastTimeoutMs, 3000);
 }
 
 }  // namespace
