@@ -97,10 +97,12 @@ std::string TIdTCPConnection::TakeReceived(std::int64_t count) {
     return taken;
 }
 
-bool TIdTCPConnection::LineTooLong(std::int64_t position, std::int64_t searched, int maxLength) const {
+bool TIdTCPConnection::LineTooLong(std::int64_t position, std::int64_t searched, int maxLength,
+                                    std::size_t terminatorLength) const {
     if (maxLength == 0) return false;
     if (position > 0) return position - 1 > maxLength;
-    return searched > maxLength;
+    // The last bytes may be the start of a terminator whose rest has not come yet.
+    return searched - static_cast<std::int64_t>(terminatorLength) + 1 > maxLength;
 }
 
 std::string TIdTCPConnection::ReadLine(const std::string& terminator, int maxLength) {
@@ -120,7 +122,7 @@ std::string TIdTCPConnection::ReadLine(const std::string& terminator, int maxLen
             if (found != std::string_view::npos) position = static_cast<std::int64_t>(found) + 1;
             searched = size;
         }
-        if (LineTooLong(position, searched, maxLength)) {
+        if (LineTooLong(position, searched, maxLength, term.size())) {
             if (MaxLineAction == TIdMaxLineAction::maException) throw EIdReadLnMaxLineLengthExceeded();
             lineWasSplit_ = true;
             return TakeReceived(maxLength);

@@ -91,7 +91,7 @@ protected:
 private:
     static TIdReplyCodes CodesOf(int allowedCode);
     std::string TakeReceived(std::int64_t count);
-    bool LineTooLong(std::int64_t position, std::int64_t searched, int maxLength) const;
+    bool LineTooLong(std::int64_t position, std::int64_t searched, int maxLength, std::size_t terminatorLength) const;
 
     TIdIOHandler* ioHandler_ = nullptr;
     std::unique_ptr<TIdIOHandler> ownedHandler_;

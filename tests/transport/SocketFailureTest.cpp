@@ -116,6 +116,13 @@ TEST_F(SocketFailure, CompleteLinesBeforeAFailureAreStillRead) {
     EXPECT_EQ(ErrorCodeOf([&] { client_.ReadLine(); }), 10054);
 }
 
+// The handler hands the bytes over in the pieces given, so a terminator can be cut in two on demand.
+TEST_F(SocketFailure, ALineOfTheLimitIsAcceptedWhenItsTwoByteEndArrivesInTwoPieces) {
+    handler_.Receives = {{"0123456789\r", 0}, {"\nabcdefghijk\r", 0}, {"\n", 0}};
+    EXPECT_EQ(client_.ReadLine("\r\n", 10), "0123456789");
+    EXPECT_THROW(client_.ReadLine("\r\n", 10), EIdReadLnMaxLineLengthExceeded);
+}
+
 TEST_F(SocketFailure, ShortSendsAreResumedUntilEveryByteIsOut) {
     handler_.MaxSend = 3;
     client_.WriteLine("MAIL FROM:<sender@example.test>");
