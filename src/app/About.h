@@ -2,6 +2,7 @@
 // The about window: the program's name and version, and a link to its web page.
 #include <string>
 
+#include "app/StaticControls.h"
 #include "platform/Shell.h"
 
 class TAboutBox {
@@ -20,12 +21,9 @@ public:
         int Width = 90;
         int Height = 90;
     };
-    struct TLabel {
-        std::string Caption;  // lines joined by "\n"
-    };
-    struct TButton {
+    struct TDialogButton {
         std::string Caption;
-        bool Default = true;
+        bool Default = true;  // Enter presses it
     };
 
     explicit TAboutBox(platform::Shell& shell = platform::SystemShell());
@@ -38,7 +36,7 @@ public:
     TPicture ProgramIcon;
     TLabel ProductName;
     TLabel Version;
-    TButton OKButton;
+    TDialogButton OKButton;
 
     // The program's web page; empty leaves the link inert.
     std::string WebAddress;

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -228,7 +227,10 @@ void MainWindowView::changeEvent(QEvent* event) {
     // The minimize button sends the window to the tray; done after the state change has
     // been handled, not inside it.
     QMetaObject::invokeMethod(
-        this, [this] { if (isMinimized() && model_.Visible()) model_.Dispatch(&TForm1::RzTrayIcon1MinimizeApp); },
+        this,
+        [this] {
+            if (isMinimized() && model_.Visible()) model_.Dispatch(&TForm1::RzTrayIcon1MinimizeApp);
+        },
         Qt::QueuedConnection);
 }
 

@@ -18,13 +18,9 @@ void TrayIcon::Show() { icon_->show(); }
 
 void TrayIcon::Remove() { icon_->hide(); }
 
-void TrayIcon::Refresh(const QIcon& icon) {
-    icon_->setIcon(icon);
-}
+void TrayIcon::Refresh(const QIcon& icon) { icon_->setIcon(icon); }
 
 bool TrayIcon::Available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
-
-bool TrayIcon::Visible() const { return icon_->isVisible(); }
 
 QString TrayIcon::Hint() const { return icon_->toolTip(); }
 

@@ -31,7 +31,6 @@ public:
     // Without a notification area (a bare X server) the icon is kept but never seen; the program
     // works on all the same.
     static bool Available();
-    bool Visible() const;
     QString Hint() const;
 
 private:
