@@ -608,6 +608,7 @@ TEST(SmtpSession, RefusesABrokenNameBeforeConnecting) {
     smtp->HeloName = "client\r\nMAIL FROM:<x@y>";
     EXPECT_THROW(smtp->ConnectToHost(0), EIdException);
     EXPECT_FALSE(smtp->IsConnected());
+    peer.Finish();  // a connect made anyway is accepted by now
     EXPECT_EQ(peer.Connections(), 0);
 }
 
