@@ -345,6 +345,31 @@ TEST_F(MessageWriter, WritesAUuMessageAsBodyAndBeginEndBlocks) {
     EXPECT_EQ(AfterHeader(lines), (Lines{"hi", "..x", "", "begin 660 f.bin", "#86)C", "`", "end", ""}));
 }
 
+// On a Japanese system the letter goes out as ISO-2022-JP (the Windows code page never leaves), its
+// leading dots doubled; with an attachment the converted bytes are the ones encoded and labelled.
+TEST_F(MessageWriter, ConvertsTheLetterToIso2022JpOnAJapaneseSystem) {
+    const std::string a = "\x82\xA0";              // HIRAGANA A in the Japanese code page
+    const std::string jisA = "\x1B$B$\"\x1B(B";     // the same in ISO-2022-JP
+    const std::string qpA = "=1B$B$\"=1B(B";
+    for (const bool withAttachment : {false, true}) {
+        SCOPED_TRACE(withAttachment ? "with attachment" : "plain body");
+        auto message = NewMessage({a, "." + a, "ascii"});
+        message->UseLocale(platform::LocaleFromName("ja_JP.UTF-8"));
+        if (withAttachment) Attach(*message, "j.bin", "");
+
+        const Lines body = AfterHeader(Write(*message));
+
+        if (!withAttachment) {
+            EXPECT_EQ(body, (Lines{jisA, ".." + jisA, "ascii"}));
+            continue;
+        }
+        ASSERT_GE(body.size(), 10u);
+        EXPECT_EQ(Lines(body.begin() + 3, body.begin() + 10),
+                  (Lines{"Content-Type: text/plain; charset=ISO-2022-JP", "Content-Transfer-Encoding: quoted-printable",
+                         "", qpA, ".." + qpA, "ascii", ""}));
+    }
+}
+
 TEST_F(MessageWriter, RefusesAFileNameThatWouldBreakThePartHeader) {
     auto message = NewMessage({"text"});
     Attach(*message, "bad\r\nX-Injected yes", "abc");
