@@ -85,6 +85,16 @@ public:
         services.Clock = time.get();
         services.Locale = platform::LocaleFromName("ru_RU.UTF-8");
         services.UseAutostart(std::make_shared<platform::XdgAutostart>(autostart));
+        // A cons.exe of another test run in parallel must not cost this job virtual minutes: while
+        // only a foreign one runs, the poll waits in real time for it to end.
+        const auto watch = services.IsProcessRunning;
+        const std::string ours = folder.File("cons.exe");
+        services.IsProcessRunning = [watch, ours](const std::string& name, bool byFullPath) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (watch(name, byFullPath) && !watch(ours, true) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return watch(name, byFullPath);
+        };
         services.ProtectSecret = [this](const std::string& pw) { return platform::ProtectSecret(pw, machine); };
         services.RevealSecret = [this](const std::string& s) { return platform::RevealSecret(s, machine); };
         services.SendUsrMail = [this, smtpPort](const delivery::UsrMail& mail) {
