@@ -2,18 +2,18 @@
 # The real program on a virtual display finishes a job that an earlier run deferred: started
 # with the autostart entry present, it hides itself, waits its ten minutes (sped up by
 # libfaketime), mails the USR file to a real SMTP server on port 25, logs the success, saves
-# the settings and ends by itself. Runs in a network namespace of its own, so port 25 of the
-# loopback is ours. Usage: program_job.sh PROGRAM SOURCE_DIR
+# the settings and ends by itself. Runs in network and mount namespaces of its own, so port 25
+# of the loopback and the machine's autostart folder are ours. Usage: program_job.sh PROGRAM SOURCE_DIR
 set -euo pipefail
 program=$1
 source_dir=$2
 
 if [ -z "${DELVORIN_JOB_NAMESPACE:-}" ]; then
-  if [ "$(id -u)" -ne 0 ] || ! unshare --net true 2>/dev/null; then
+  if [ "$(id -u)" -ne 0 ] || ! unshare --net --mount true 2>/dev/null; then
     echo "SKIP: a network namespace of its own needs root"
     exit 0
   fi
-  DELVORIN_JOB_NAMESPACE=1 exec unshare --net bash "$0" "$@"
+  DELVORIN_JOB_NAMESPACE=1 exec unshare --net --mount bash "$0" "$@"
 fi
 ip link set lo up
 
@@ -26,7 +26,11 @@ cleanup() {
 trap cleanup EXIT
 
 folder=$work/kplus
-mkdir -p "$folder/receive" "$work/config/autostart" "$work/mail"
+mkdir -p "$folder/receive" "$work/config/autostart" "$work/mail" "$work/machine-autostart"
+# A job that went wrong could defer itself into the machine's own autostart folder; in this
+# mount namespace that folder is the test's.
+mkdir -p /etc/xdg/autostart
+mount --bind "$work/machine-autostart" /etc/xdg/autostart
 cp "$program" "$folder/Delvorin"
 cp1251() { iconv -f UTF-8 -t CP1251; }
 printf '%s\r\n' 'Законодательство. Версия Проф, 21.06.2010=0001' 'Судебная практика, 21.06.2010=0001' |
@@ -56,6 +60,7 @@ HOME=$work XDG_CONFIG_HOME=$work/config LANG=ru_RU.UTF-8 LC_ALL= \
 fail() { echo "FAIL: $*"; exit 1; }
 [ "$status" -eq 0 ] || fail "the program ended with $status"
 [ ! -e "$work/config/autostart/Delvorin.desktop" ] || fail "the autostart entry is still there"
+[ -z "$(ls -A "$work/machine-autostart")" ] || fail "the job deferred itself"
 [ -f "$work/mail/0001.eml" ] || fail "no mail arrived"
 [ ! -e "$work/mail/0002.eml" ] || fail "more than one mail arrived"
 grep -q 'rcpt-to mailbox@example.com' "$work/mail/0001.env" || fail "wrong recipient: $(cat "$work/mail/0001.env")"
