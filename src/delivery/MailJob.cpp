@@ -55,8 +55,9 @@ void SendUsrMail(const UsrMail& mail, const MailJobSeams& seams) {
     message->From.Address = mail.Sender;
     message->From.Name = mail.ClientName;
     message->Body.Assign(mail.Lines);
-    const base::TFormatSettings format =
-        seams.Format != nullptr ? *seams.Format : platform::FormatSettingsOf(platform::LocaleFromEnvironment());
+    const platform::LocaleInfo locale = seams.Locale ? *seams.Locale : platform::LocaleFromEnvironment();
+    message->UseLocale(locale);
+    const base::TFormatSettings format = seams.Format != nullptr ? *seams.Format : platform::FormatSettingsOf(locale);
     message->Date = base::StrToDate(mail.DateText, format);  // the job's date at midnight
     if (mail.Attach) TIdAttachment::Create(message->Parts, mail.AttachPath);
 

@@ -1,11 +1,13 @@
 #pragma once
 // The mail job: one SMTP session that sends the letter with the USR file attached.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/DateFormat.h"
 #include "base/StringList.h"
 #include "delivery/UsrMail.h"
+#include "platform/Locale.h"
 
 namespace delivery {
 
@@ -18,6 +20,8 @@ constexpr int MailReadTimeoutMs = 600000;
 struct MailJobSeams {
     std::uint16_t Port = MailPort;
     int ReadTimeoutMs = MailReadTimeoutMs;
+    // The locale that labels the message's charset and reads DateText; the environment's unless given.
+    std::optional<platform::LocaleInfo> Locale;
     // The short date form that DateText is read in; the locale's unless given.
     const base::TFormatSettings* Format = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "base/CodePage1251.h"
 #include "base/Exception.h"
 #include "delivery/MailFailure.h"
+#include "platform/Locale.h"
 #include "support/FakeNameLookup.h"
 #include "support/LoopbackListeners.h"
 #include "support/MailCheck.h"
@@ -21,7 +22,8 @@ namespace {
 using delivery::SendUsrMail;
 using delivery::UsrMail;
 
-const base::TFormatSettings DottedDates{"dd.mm.yyyy", '.', "h:nn:ss", ':'};
+// The machines the tool serves: a Russian locale with the Cyrillic code page and dotted dates.
+const platform::LocaleInfo Russian = platform::LocaleFromName("ru_RU.UTF-8");
 
 // A K+ folder's usage file: binary bytes, every value once.
 std::string UsageFileBytes() {
@@ -57,22 +59,12 @@ protected:
     delivery::MailJobSeams Seams(int port) const {
         delivery::MailJobSeams seams;
         seams.Port = static_cast<std::uint16_t>(port);
-        seams.Format = &DottedDates;
+        seams.Locale = Russian;
         return seams;
     }
-    // The message labels its text ISO-8859-1 whatever the system's language; what counts is that the
-    // bytes arrive unchanged, so the expectation is our bytes read under that label.
-    std::string AsLabelled(const std::string& name, const std::string& bytes) const {
-        std::string utf8;
-        for (unsigned char c : bytes) {
-            if (c < 0x80) {
-                utf8 += static_cast<char>(c);
-            } else {
-                utf8 += static_cast<char>(0xC0 | (c >> 6));
-                utf8 += static_cast<char>(0x80 | (c & 0x3F));
-            }
-        }
-        return dir_.Write(name, utf8);
+    // What a mail reader must show for our code-page bytes: the Cyrillic text itself.
+    std::string AsRead(const std::string& name, const std::string& bytes) const {
+        return dir_.Write(name, base::Cp1251ToUtf8(bytes));
     }
     static std::string Eml(const std::string& path) { return support::ReadFileBytes(path); }
 
@@ -90,12 +82,15 @@ TEST_F(MailJob, SendsTheLetterWithTheUsageFileToARealServer) {
               "mail-from kplus@example.org\nrcpt-to engineer@example.org\nlogin \n");
     const auto check = support::CheckMail(
         messages[0],
-        {"--text", AsLabelled("text.txt", base::W("Пополнение прошло успешно\r\n\r\n.a line that starts with a dot\r\n")),
+        {"--text", AsRead("text.txt", base::W("Пополнение прошло успешно\r\n\r\n.a line that starts with a dot\r\n")),
          "--attachment", "CONS0001.USR=" + usr_,
-         "--header", "Subject=" + AsLabelled("subject.txt", base::W("USR ООО Ромашка_21.06.2010")),
-         "--header", "From=" + AsLabelled("from.txt", "\"" + base::W("ООО Ромашка_21.06.2010") + "\" <kplus@example.org>")});
+         "--header", "Subject=" + AsRead("subject.txt", base::W("USR ООО Ромашка_21.06.2010")),
+         "--header", "From=" + AsRead("from.txt", "\"" + base::W("ООО Ромашка_21.06.2010") + "\" <kplus@example.org>")});
     EXPECT_TRUE(check.Ok) << check.Output;
-    EXPECT_NE(Eml(messages[0]).find("21 Jun 2010 00:00:00"), std::string::npos) << "the job's date at midnight";
+    const std::string eml = Eml(messages[0]);
+    EXPECT_NE(eml.find("Subject: USR =?windows-1251?Q?"), std::string::npos) << eml.substr(0, 600);
+    EXPECT_NE(eml.find("charset=windows-1251"), std::string::npos) << "the letter part's label";
+    EXPECT_NE(eml.find("21 Jun 2010 00:00:00"), std::string::npos) << "the job's date at midnight";
 }
 
 TEST_F(MailJob, LogsInOnlyWhenAsked) {

@@ -14,7 +14,6 @@
 #include "base/DateFormat.h"
 #include "delivery/MailJob.h"
 #include "platform/Autostart.h"
-#include "platform/FormatSettings.h"
 #include "platform/Locale.h"
 #include "platform/SecretProtection.h"
 #include "support/ChildProcess.h"
@@ -83,7 +82,7 @@ public:
         time = std::make_unique<support::VirtualTime>(moment);
         TForm1Services services = TForm1Services::System();
         services.Clock = time.get();
-        services.Locale = platform::LocaleFromName("ru_RU.UTF-8");
+        services.Locale = locale;
         services.UseAutostart(std::make_shared<platform::XdgAutostart>(autostart));
         // A cons.exe of another test run in parallel must not cost this job virtual minutes: while
         // only a foreign one runs, the poll waits in real time for it to end.
@@ -101,7 +100,7 @@ public:
             sentAt.push_back(base::DateTimeToStr(time->Now(), {}));
             delivery::MailJobSeams seams;
             seams.Port = static_cast<std::uint16_t>(smtpPort);
-            seams.Format = &format;
+            seams.Locale = locale;
             delivery::SendUsrMail(mail, seams);
         };
         dialogs = support::FakeDialogs();
@@ -135,26 +134,12 @@ public:
     support::FakeDialogs dialogs;
     platform::AutostartFolders autostart;
     FixedMachine machine;
-    base::TFormatSettings format = platform::FormatSettingsOf(platform::LocaleFromName("ru_RU.UTF-8"));
+    // The machines the tool serves: Russian, the Cyrillic code page, dotted dates.
+    platform::LocaleInfo locale = platform::LocaleFromName("ru_RU.UTF-8");
     std::unique_ptr<support::VirtualTime> time;
     std::unique_ptr<TForm1> form;
     std::vector<std::string> sentAt;
 };
-
-// The mail labels its text ISO-8859-1 on every system but the East Asian ones, so a reader sees
-// each code-page byte as that Latin-1 character.
-std::string AsLatin1(const std::string& bytes) {
-    std::string utf8;
-    for (unsigned char c : bytes) {
-        if (c < 0x80) {
-            utf8.push_back(static_cast<char>(c));
-        } else {
-            utf8.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return utf8;
-}
 
 void FillJob(TForm1& form) {
     form.Edit3.SetText("engineer.k@example.org");
@@ -195,12 +180,19 @@ TEST(WholeJob, UpdateEndsMailGoesOutWindowClosesSettingsSaved) {
     EXPECT_THAT(envelope, HasSubstr("rcpt-to support@example.org"));
 
     support::ScratchDir expected;
-    const std::string text = expected.Write("text", AsLatin1(letter));
-    const std::string subject = expected.Write("subject", AsLatin1(W("USR ООО Ромашка_21.06.2010")));
+    // A mail reader shows the Cyrillic text itself, read under the windows-1251 label.
+    const std::string text = expected.Write("text", base::Cp1251ToUtf8(letter));
+    const std::string subject = expected.Write("subject", base::Cp1251ToUtf8(W("USR ООО Ромашка_21.06.2010")));
+    const std::string from = expected.Write(
+        "from", base::Cp1251ToUtf8("\"" + W("ООО Ромашка_21.06.2010") + "\" <engineer.k@example.org>"));
     const support::MailCheckResult check = support::CheckMail(
-        messages[0], {"--text", text, "--header", "Subject=" + subject, "--attachment",
-                      "CONS0001.USR=" + machine.folder.File("receive/CONS0001.USR")});
+        messages[0], {"--text", text, "--header", "Subject=" + subject, "--header", "From=" + from,
+                      "--attachment", "CONS0001.USR=" + machine.folder.File("receive/CONS0001.USR")});
     EXPECT_TRUE(check.Ok) << check.Output;
+    const std::string eml = support::ReadFileBytes(messages[0]);
+    EXPECT_THAT(eml, HasSubstr("Subject: USR =?windows-1251?Q?"));
+    EXPECT_THAT(eml, HasSubstr("From: =?windows-1251?Q?"));
+    EXPECT_THAT(eml, HasSubstr("charset=windows-1251"));
 
     const std::string ini = support::ReadFileBytes(machine.folder.File("Delvorin.INI"));
     EXPECT_THAT(ini, HasSubstr("Name_klient=" + W("ООО Ромашка_21.06.2010") + "\r\n"));
