@@ -12,8 +12,10 @@
 #include "support/LoopbackListeners.h"
 
 #include <atomic>
-#include <filesystem>
 #include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -217,6 +219,32 @@ TEST(PingHost, PortTryStartsAfterTheHeadStartAndKeepsTheSameDeadline) {
     // the echo would have 2000 left; the margin above that allows a late wake-up on a loaded machine.
     EXPECT_LE(probe.lastTimeoutMs, 4000);
     EXPECT_GT(probe.lastTimeoutMs, 3000);
+}
+
+// A port that never answers: the try waits until it is told to stop or its time is up.
+class HangingProbe final : public platform::TcpProbe {
+public:
+    int ConnectMs(const platform::Ipv4Address&, std::uint16_t, int timeoutMs, std::stop_token stop) const override {
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, stop, std::chrono::milliseconds(timeoutMs), [] { return false; });
+        stopped = stop.stop_requested();
+        return -1;
+    }
+    mutable std::atomic<bool> stopped{false};
+};
+
+TEST(PingHost, LateEchoAnswerStopsThePortTry) {
+    FixedEcho echo(1300, std::chrono::milliseconds(1300));  // answers after the head start is over
+    HangingProbe probe;
+    ReachabilityServices services;
+    services.Echo = &echo;
+    services.Probe = &probe;
+    const auto start = Clock::now();
+    EXPECT_EQ(PingHost("127.0.0.1", services), 1300);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500)) << "the answer does not wait for the port";
+    EXPECT_TRUE(probe.stopped);
 }
 
 }  // namespace
