@@ -50,7 +50,7 @@ read -r -t 20 port <&"${SERVER[0]}"
 # Only the program runs on the fast clock, not the X server. libfaketime comes after the
 # sanitizer's runtime, which is fine for both.
 status=0
-HOME=$work XDG_CONFIG_HOME=$work/config LANG=ru_RU.UTF-8 LC_ALL= \
+HOME=$work XDG_CONFIG_HOME=$work/config LANG=ru_RU.UTF-8 LC_ALL= LC_CTYPE= \
   timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" \
   env FAKETIME="+0 x200" FAKETIME_DONT_FAKE_MONOTONIC=0 \
   LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 \
