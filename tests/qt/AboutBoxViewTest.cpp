@@ -47,7 +47,7 @@ private slots:
         QCOMPARE(view_->Panel1()->toolTip(), QString::fromUtf8("Посетить сайт программы"));
         QCOMPARE(view_->Panel1()->cursor().shape(), Qt::PointingHandCursor);
         QCOMPARE(view_->ProgramIcon()->size(), QSize(90, 90));
-        QVERIFY(view_->OKButton()->hasFocus());
+        QTRY_VERIFY(view_->OKButton()->hasFocus());  // once the window manager has activated the window
         QVERIFY(view_->palette().color(QPalette::Window) != view_->Panel1()->palette().color(QPalette::Window));
         view_->grab().save(qttest::ScreenshotPath("about-window.png"));
         QVERIFY(!view_->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
