@@ -1,16 +1,29 @@
 // The six fields kept between runs, in the settings file beside the executable.
+#include <exception>
+
 #include "app/Unit1.h"
 #include "platform/IniFile.h"
 
 void TForm1::SaveSettings() {
+    // A password that cannot be protected is left out rather than written in the clear; the other
+    // fields are still kept, and the failure is raised once they are.
+    std::string password;
+    std::exception_ptr protectionFailure;
+    if (services_.ProtectSecret) {
+        try {
+            password = services_.ProtectSecret(Edit9.Text());
+        } catch (const std::exception&) {
+            protectionFailure = std::current_exception();
+        }
+    }
     platform::TIniFile ini(SettingsPath());
     ini.WriteString("SMTP", "EmailSMTP", Edit3.Text());
-    // Without a protection the password is left out rather than written in the clear.
-    ini.WriteString("SMTP", "PassSMTP", services_.ProtectSecret ? services_.ProtectSecret(Edit9.Text()) : std::string());
+    ini.WriteString("SMTP", "PassSMTP", password);
     ini.WriteString("SMTP", "LoginSMTP", Edit8.Text());
     ini.WriteString("Name", "Name_klient", Edit2.Text());
     ini.WriteString("Options", "Email", Edit4.Text());
     ini.WriteString("SMTP", "SMTPserver", Edit5.Text());
+    if (protectionFailure) std::rethrow_exception(protectionFailure);
 }
 
 void TForm1::LoadSettings() {

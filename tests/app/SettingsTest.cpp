@@ -112,11 +112,11 @@ namespace {
 
 class Machine final : public platform::MachineIdentity {
 public:
-    explicit Machine(std::string id) : id_(std::move(id)) {}
+    explicit Machine(std::optional<std::string> id) : id_(std::move(id)) {}
     std::optional<std::string> MachineId() const override { return id_; }
 
 private:
-    std::string id_;
+    std::optional<std::string> id_;
 };
 
 TForm1Services OnMachine(JobBench& job, const Machine& machine) {
@@ -140,6 +140,22 @@ TEST(Settings, ProtectedPasswordOpensOnlyOnItsMachine) {
     TForm1 otherMachine(job.app, job.dialogs, job.time, OnMachine(job, elsewhere));
     otherMachine.LoadSettings();
     EXPECT_EQ(otherMachine.Edit9.Text(), "");
+}
+
+TEST(Settings, APasswordThatCannotBeProtectedIsLeftOutAndTheOtherFieldsAreKept) {
+    JobBench job;
+    const Machine nameless(std::nullopt);
+    TForm1 form(job.app, job.dialogs, job.time, OnMachine(job, nameless));
+    FillFields(form);
+    form.Dispatch(&TForm1::FormDestroy);
+    const std::string file = support::ReadFileBytes(job.folder.File("Delvorin.INI"));
+    EXPECT_THAT(file, HasSubstr("PassSMTP=\r\n"));
+    EXPECT_THAT(file, Not(HasSubstr("s3cret")));
+    EXPECT_THAT(file, HasSubstr("LoginSMTP=user\r\n"));
+    EXPECT_THAT(file, HasSubstr("Name_klient=" + W("Иванов_21.06.2010") + "\r\n"));
+    EXPECT_THAT(file, HasSubstr("Email=engineer@example.org\r\n"));
+    EXPECT_THAT(file, HasSubstr("SMTPserver=127.0.0.1\r\n"));
+    EXPECT_EQ(job.dialogs.Errors.size(), 1u);  // the user learns the password was not kept
 }
 
 }  // namespace
