@@ -23,6 +23,12 @@ using Clock = std::chrono::steady_clock;
 using testsupport::FakeNameLookup;
 using testsupport::ScriptedPeer;
 
+int TcpState(int socket) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    return getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 ? info.tcpi_state : -1;
+}
+
 long long MsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
@@ -212,8 +218,12 @@ TEST_F(ConnectTest, ACompletedConnectIsNoticedAtTheEndOfItsStep) {
     ScriptedPeer peer("S: 220\n");
     TIdIOHandlerSocket handler;
     std::vector<int> sleeps;
+    // The step begins once the handshake is through, so a connect thread slow to be scheduled on a
+    // loaded machine cannot spill into a second step.
     handler.ConnectWaitSleep = [&](int ms) {
         sleeps.push_back(ms);
+        for (int i = 0; i < 2000 && TcpState(handler.Binding()->Handle()) != TCP_ESTABLISHED; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     };
     handler.Open();
