@@ -420,6 +420,34 @@ TEST(SmtpSession, SendsRecipientsCopiesAndBlindCopiesInOrderAndASecondMailWithou
     EXPECT_EQ(all.find("X-Mailer", first + 1), std::string::npos);
 }
 
+TEST(SmtpSession, ALineBreakInTheMailAgentAddsNoHeaderFieldOfItsOwn) {
+    testsupport::ScriptedPeer peer(std::string(Greeting) + R"(
+        C: RSET
+        S: 250 ok
+        C: MAIL FROM:<sender@example.org>
+        S: 250 ok
+        C: RCPT TO:<engineer@example.org>
+        S: 250 ok
+        C: DATA
+        S: 354 go
+        !until .
+        S: 250 queued
+        !eof
+    )");
+    auto message = NewMessage({"hi"});
+    {
+        auto smtp = NewClient(peer);
+        smtp->ConnectToHost(0);
+        smtp->MailAgent = "Agent\r\nBcc: evil@example.org\n.";
+        smtp->SendMail(*message);
+    }
+    EXPECT_EQ(peer.Finish(), "");
+    const std::string all = peer.Received();
+    EXPECT_NE(all.find("\r\nX-Mailer: Agent\r\n Bcc: evil@example.org\r\n .\r\n"), std::string::npos)
+        << testsupport::ScriptedPeer::Printable(all);
+    EXPECT_EQ(all.find("\r\nBcc:"), std::string::npos);
+}
+
 TEST(SmtpSession, APeerGoneInTheMiddleOfTheTextEndsTheCallWithTheSocketError) {
     for (const char* gone : {"!close", "!reset"}) {
         SCOPED_TRACE(gone);
