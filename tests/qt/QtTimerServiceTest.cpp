@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "QtTestSupport.h"
 #include "platform/qt/MessageBoxes.h"
@@ -37,29 +38,39 @@ private slots:
     }
 
     void startingAgainRestartsTheCount() {
-        int ticks = 0;
-        auto timer = service_.CreateTimer([&] { ++ticks; });
         QElapsedTimer clock;
+        std::vector<qint64> tickTimes;
+        auto timer = service_.CreateTimer([&] { tickTimes.push_back(clock.elapsed()); });
         clock.start();
-        timer->Start(300);
-        QTest::qWait(200);
-        timer->Start(300);
-        QTRY_COMPARE_WITH_TIMEOUT(ticks, 1, 5000);
-        QVERIFY2(clock.elapsed() >= 480, qPrintable(QString::number(clock.elapsed())));
+        timer->Start(1000);
+        QTest::qWait(300);
+        const qint64 restartedAt = clock.elapsed();
+        timer->Start(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tickTimes.empty(), 10000);
+        // The first count would have ended at 1000 ms; only the second one's end may tick.
+        QVERIFY2(tickTimes.front() >= restartedAt + 990,
+                 qPrintable(QString("tick at %1, restart at %2").arg(tickTimes.front()).arg(restartedAt)));
     }
 
     // A handler that runs long leaves one tick pending, not one per missed interval.
     void aLongHandlerLeavesOneTickPending() {
         int ticks = 0;
+        QElapsedTimer clock;
+        qint64 returnedAt = -1;
         auto timer = service_.CreateTimer([&] {
-            if (++ticks == 1) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (++ticks > 1) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            returnedAt = clock.elapsed();
         });
+        clock.start();
         timer->Start(20);
-        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 1, 5000);
-        // Ten intervals were missed during the handler; piled-up ticks would show here.
+        QTRY_VERIFY_WITH_TIMEOUT(returnedAt >= 0, 5000);
         QTest::qWait(100);
-        QVERIFY2(ticks <= 8, qPrintable(QString::number(ticks)));
         timer->Stop();
+        // Ten intervals were missed during the handler; piled-up ticks would all come at once.
+        const qint64 since = clock.elapsed() - returnedAt;
+        const int allowed = 1 + 1 + static_cast<int>(since / 20) + 1;
+        QVERIFY2(ticks <= allowed, qPrintable(QString("%1 ticks in %2 ms").arg(ticks).arg(since)));
     }
 
     void ticksRunWhileAMessageBoxIsOpen() {
