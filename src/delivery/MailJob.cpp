@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/DateFormat.h"
 #include "mail/IdAttachment.h"
 #include "mail/IdMessage.h"
 #include "platform/FormatSettings.h"
@@ -57,8 +58,7 @@ void SendUsrMail(const UsrMail& mail, const MailJobSeams& seams) {
     message->Body.Assign(mail.Lines);
     const platform::LocaleInfo locale = seams.Locale ? *seams.Locale : platform::LocaleFromEnvironment();
     message->UseLocale(locale);
-    const base::TFormatSettings format = seams.Format != nullptr ? *seams.Format : platform::FormatSettingsOf(locale);
-    message->Date = base::StrToDate(mail.DateText, format);  // the job's date at midnight
+    message->Date = base::StrToDate(mail.DateText, platform::FormatSettingsOf(locale));  // the job's date at midnight
     if (mail.Attach) TIdAttachment::Create(message->Parts, mail.AttachPath);
 
     smtp->SendMail(*message);

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "base/DateFormat.h"
 #include "base/StringList.h"
 #include "delivery/UsrMail.h"
 #include "platform/Locale.h"
@@ -20,10 +19,9 @@ constexpr int MailReadTimeoutMs = 600000;
 struct MailJobSeams {
     std::uint16_t Port = MailPort;
     int ReadTimeoutMs = MailReadTimeoutMs;
-    // The locale that labels the message's charset and reads DateText; the environment's unless given.
+    // The locale that labels the message's charset and gives the short date form DateText is read
+    // in; the environment's unless given.
     std::optional<platform::LocaleInfo> Locale;
-    // The short date form that DateText is read in; the locale's unless given.
-    const base::TFormatSettings* Format = nullptr;
 };
 
 // Connects, logs in when asked and offered, sends, and closes the connection without QUIT. Every
