@@ -170,6 +170,27 @@ TEST_F(MailJob, MissingUsageFileFailsWhileWritingAndNothingArrives) {
     EXPECT_TRUE(server.Messages().empty());
 }
 
+TEST_F(MailJob, MissingUsageFileFailsAfterDataIsAcceptedAndNoQuitFollows) {
+    testsupport::ScriptedPeer peer(Greeting() + R"(
+        C: RSET
+        S: 250 ok
+        C: MAIL FROM:<kplus@example.org>
+        S: 250 ok
+        C: RCPT TO:<engineer@example.org>
+        S: 250 ok
+        C: DATA
+        S: 354 go on
+        # The header block, the letter and the attachment's own header go out before the file is opened.
+        !until Content-Disposition: attachment;
+        !expect \x20\x20\x20\x20\x20\x20\x20\x20filename=""\r\n\r\n
+        !eof
+    )");
+    UsrMail mail = Job();
+    mail.AttachPath = "";
+    EXPECT_THROW(SendUsrMail(mail, Seams(peer.Port())), base::EFOpenError);
+    EXPECT_EQ(peer.Finish(), "");
+}
+
 struct DialogueCase {
     const char* what;
     std::string script;  // after the greeting
