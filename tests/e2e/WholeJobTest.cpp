@@ -13,8 +13,10 @@
 #include "base/CodePage1251.h"
 #include "base/DateFormat.h"
 #include "delivery/MailJob.h"
+#include "delivery/ProcessWatch.h"
 #include "platform/Autostart.h"
 #include "platform/Locale.h"
+#include "platform/Processes.h"
 #include "platform/SecretProtection.h"
 #include "support/ChildProcess.h"
 #include "support/MailCheck.h"
@@ -62,6 +64,28 @@ private:
     std::unique_ptr<support::ChildProcess> process_;
 };
 
+// The machine's processes as /proc lists them, less those run from outside this K+ folder: a
+// cons.exe that another test or program runs meanwhile is none of this job's business.
+class ProcessesFrom final : public platform::ProcessTable {
+public:
+    explicit ProcessesFrom(const std::string& folder)
+        : prefix_(std::filesystem::weakly_canonical(folder).string() + "/") {}
+    std::vector<int> ProcessIds() const override {
+        std::vector<int> ours;
+        for (int pid : platform::SystemProcesses().ProcessIds()) {
+            const auto path = ExecutablePath(pid, 4096);
+            if (path && path->rfind(prefix_, 0) == 0) ours.push_back(pid);
+        }
+        return ours;
+    }
+    std::optional<std::string> ExecutablePath(int pid, std::size_t maxLength) const override {
+        return platform::SystemProcesses().ExecutablePath(pid, maxLength);
+    }
+
+private:
+    std::string prefix_;
+};
+
 // One K+ folder across program runs: the settings file, the log and the autostart entry stay.
 class KPlusMachine {
 public:
@@ -84,15 +108,8 @@ public:
         services.Clock = time.get();
         services.Locale = locale;
         services.UseAutostart(std::make_shared<platform::XdgAutostart>(autostart));
-        // A cons.exe of another test run in parallel must not cost this job virtual minutes: while
-        // only a foreign one runs, the poll waits in real time for it to end.
-        const auto watch = services.IsProcessRunning;
-        const std::string ours = folder.File("cons.exe");
-        services.IsProcessRunning = [watch, ours](const std::string& name, bool byFullPath) {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (watch(name, byFullPath) && !watch(ours, true) && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            return watch(name, byFullPath);
+        services.IsProcessRunning = [this](const std::string& name, bool byFullPath) {
+            return delivery::IsProcessRunning(name, byFullPath, processes);
         };
         services.ProtectSecret = [this](const std::string& pw) { return platform::ProtectSecret(pw, machine); };
         services.RevealSecret = [this](const std::string& s) { return platform::RevealSecret(s, machine); };
@@ -115,13 +132,8 @@ public:
         form.reset();
     }
 
-    // Virtual time in steps until the window closes; real time passes too, since another test's
-    // cons.exe may be running for a moment.
     void RunUntilClosed(std::int64_t step, int maxSteps) {
-        for (int i = 0; i < maxSteps && !form->Closed(); ++i) {
-            time->Advance(step);
-            if (!form->Closed()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        for (int i = 0; i < maxSteps && !form->Closed(); ++i) time->Advance(step);
     }
 
     std::string Log() const {
@@ -130,6 +142,7 @@ public:
     std::string AutostartEntry() const { return autostart.User + "/Delvorin.desktop"; }
 
     support::ScratchDir folder;
+    ProcessesFrom processes{folder.Path()};
     support::FakeApplication app;
     support::FakeDialogs dialogs;
     platform::AutostartFolders autostart;
