@@ -14,7 +14,8 @@ ScratchDir::ScratchDir() {
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-    path_ = name.data();
+    // A TMPDIR reached through a link would make every path differ from what the system reports.
+    path_ = std::filesystem::canonical(name.data()).string();
 }
 
 ScratchDir::~ScratchDir() {
