@@ -1,6 +1,15 @@
 #include "platform/Processes.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+extern char** environ;
 
 namespace {
 
@@ -30,5 +39,36 @@ INSTANTIATE_TEST_SUITE_P(
         // Only Wine's loader names another program; any other program stays itself.
         ListedCase{"/usr/bin/cat", {"cat", "C:\\Consultant\\cons.exe"}, "/usr/bin/cat"},
         ListedCase{"/usr/bin/zombie", {}, "/usr/bin/zombie"}));
+
+// Children that end at once, each looked into over and over while it ends and is reaped: a process
+// gone in the middle of being read is simply not there, never an error.
+TEST(SystemProcesses, AProcessEndingWhileItIsReadIsNoError) {
+    std::atomic<int> child{0};
+    std::atomic<bool> stop{false};
+    std::thread churn([&] {
+        char program[] = "/bin/true";
+        char* argv[] = {program, nullptr};
+        while (!stop) {
+            pid_t pid = 0;
+            if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) break;
+            child = pid;
+            waitpid(pid, nullptr, 0);
+        }
+    });
+    const platform::ProcessTable& table = platform::SystemProcesses();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < end) {
+        const int pid = child;
+        if (pid == 0) continue;
+        try {
+            table.ExecutablePath(pid, 301);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+            break;
+        }
+    }
+    stop = true;
+    churn.join();
+}
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "platform/Processes.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
 #include <cctype>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 #include <memory>
 
 namespace platform {
@@ -36,9 +36,25 @@ std::optional<std::string> ReadLink(const std::string& path) {
     return std::string(buf.data(), static_cast<std::size_t>(n));
 }
 
+// A process may end while it is read: what came before the failed read is all there is, and the
+// failure must not stop the listing of the others.
+std::string ReadProcFile(const std::string& path) {
+    std::string raw;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return raw;
+    std::array<char, 4096> buf{};
+    for (;;) {
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        raw.append(buf.data(), static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return raw;
+}
+
 std::vector<std::string> CommandLine(int pid) {
-    std::ifstream in(ProcFile(pid, "cmdline"), std::ios::binary);
-    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string raw = ReadProcFile(ProcFile(pid, "cmdline"));
     std::vector<std::string> args;
     std::size_t start = 0;
     while (start < raw.size()) {
