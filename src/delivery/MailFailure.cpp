@@ -9,12 +9,13 @@ namespace delivery {
 namespace {
 
 // Socket error codes of a connection that did not come about or broke off.
-constexpr std::array<int, 9> TransientSocketErrors = {
+constexpr std::array<int, 10> TransientSocketErrors = {
     10050,  // network is down
     10051,  // network unreachable
     10052,  // connection dropped by a network reset
     10053,  // connection aborted
     10054,  // connection reset by the peer
+    10058,  // a send after the peer has closed the connection
     10060,  // connection timed out
     10061,  // connection refused
     10064,  // host is down

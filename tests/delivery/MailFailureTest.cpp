@@ -43,6 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"refused within the connect time",
                                 Make<EIdConnectException>(std::string("Socket Error # 10061\r\nConnection refused.")), true},
                     FailureCase{"reset", Make<EIdSocketError>(10054), true},
+                    FailureCase{"sent to a closed connection", Make<EIdSocketError>(10058), true},
                     FailureCase{"timed out", Make<EIdSocketError>(10060), true},
                     FailureCase{"host not found", Make<EIdSocketError>(11001), false},
                     FailureCase{"closed gracefully", Make<EIdConnClosedGracefully>(), true},

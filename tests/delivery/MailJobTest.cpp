@@ -191,6 +191,29 @@ TEST_F(MailJob, MissingUsageFileFailsAfterDataIsAcceptedAndNoQuitFollows) {
     EXPECT_EQ(peer.Finish(), "");
 }
 
+TEST_F(MailJob, ServerLeavingWhileTheMessageIsSentIsWorthAnotherTry) {
+    testsupport::ScriptedPeer peer(Greeting() + R"(
+        C: RSET
+        S: 250 ok
+        C: MAIL FROM:<kplus@example.org>
+        S: 250 ok
+        C: RCPT TO:<engineer@example.org>
+        S: 250 ok
+        C: DATA
+        S: 354 go on
+        !close
+    )");
+    try {
+        SendUsrMail(Job(), Seams(peer.Port()));
+        FAIL() << "no error";
+    } catch (const base::Exception& e) {
+        // A graceful close, a reset or a send after the close, as the peer's packets happen to
+        // arrive: each one is the server gone, not a refusal.
+        EXPECT_TRUE(delivery::IsTransientMailFailure(e)) << e.Message();
+    }
+    EXPECT_EQ(peer.Finish(), "");
+}
+
 struct DialogueCase {
     const char* what;
     std::string script;  // after the greeting
