@@ -78,15 +78,18 @@ private slots:
         auto timer = service_.CreateTimer([&] { ++ticks; });
         timer->Start(20);
         int ticksInBox = 0;
-        // The box stays open until three ticks have come while it was showing, or 5 s.
+        // The box stays open until three ticks have come while it was showing, or 5 s from its
+        // showing (a loaded machine may take a while to show it).
         QElapsedTimer open;
-        open.start();
         QTimer watcher;
         int ticksWhenShown = -1;
         QObject::connect(&watcher, &QTimer::timeout, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (box == nullptr || !box->isVisible()) return;
-            if (ticksWhenShown < 0) ticksWhenShown = ticks;
+            if (ticksWhenShown < 0) {
+                ticksWhenShown = ticks;
+                open.start();
+            }
             ticksInBox = ticks - ticksWhenShown;
             if (ticksInBox >= 3 || open.elapsed() > 5000) box->button(QMessageBox::Ok)->click();
         });
