@@ -15,22 +15,13 @@
 namespace platform {
 namespace {
 
+using posix::WriteAll;
+
 std::string EntryPath(const std::string& folder, const std::string& name) { return folder + "/" + name + ".desktop"; }
 
 bool IsRegularFile(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // Through a temporary file and a rename, so that a logon never sees half an entry.

@@ -16,6 +16,8 @@
 namespace platform {
 namespace {
 
+using posix::WriteAll;
+
 // One line of the file with its own line end, so that untouched lines are written back as they were.
 struct Line {
     std::string text;
@@ -125,17 +127,6 @@ bool IsReadOnlyFile(const std::string& path) {
 bool Exists(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 bool WriteInPlace(const std::string& path, const std::string& bytes) {

@@ -2,6 +2,8 @@
 // A file descriptor closed with its owner.
 #include <unistd.h>
 
+#include <cerrno>
+#include <string>
 #include <utility>
 
 namespace platform::posix {
@@ -33,5 +35,17 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Writes all of bytes, going on after an interrupted or short write.
+inline bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 }  // namespace platform::posix
