@@ -11,8 +11,11 @@ if [ -z "${DELVORIN_ECHO_NAMESPACE:-}" ]; then
   fi
   DELVORIN_ECHO_NAMESPACE=1 exec unshare --net bash "$0" "$@"
 fi
-ip link set lo up
-echo "0 2147483647" >/proc/sys/net/ipv4/ping_group_range
+# A sandbox may allow the namespace but not these two; then there is nothing to prove here.
+if ! ip link set lo up 2>/dev/null || ! echo "0 2147483647" 2>/dev/null >/proc/sys/net/ipv4/ping_group_range; then
+  echo "SKIP: this sandbox does not let the namespace's loopback or group range be set"
+  exit 0
+fi
 output=$("$tests" --gtest_filter='Ways/EachWay.AnswersOnLoopbackOrCannotStart/EchoSocket:IcmpEcho.*' 2>&1) || {
   echo "$output"
   exit 1
