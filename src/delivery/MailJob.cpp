@@ -11,26 +11,6 @@
 
 namespace delivery {
 
-void SendUsrMail(const base::TStringList& Lines, const std::string& DateText, const std::string& ClientName,
-                 const std::string& Sender, const std::string& Recipient, const std::string& Server,
-                 const std::string& Subject, const std::string& AttachPath, const std::string& Login,
-                 const std::string& Password, bool Attach, bool UseLogin) {
-    UsrMail mail;
-    mail.Lines = Lines;
-    mail.DateText = DateText;
-    mail.ClientName = ClientName;
-    mail.Sender = Sender;
-    mail.Recipient = Recipient;
-    mail.Server = Server;
-    mail.Subject = Subject;
-    mail.AttachPath = AttachPath;
-    mail.Login = Login;
-    mail.Password = Password;
-    mail.Attach = Attach;
-    mail.UseLogin = UseLogin;
-    SendUsrMail(mail);
-}
-
 void SendUsrMail(const UsrMail& mail) { SendUsrMail(mail, MailJobSeams{}); }
 
 void SendUsrMail(const UsrMail& mail, const MailJobSeams& seams) {

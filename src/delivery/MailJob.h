@@ -2,9 +2,7 @@
 // The mail job: one SMTP session that sends the letter with the USR file attached.
 #include <cstdint>
 #include <optional>
-#include <string>
 
-#include "base/StringList.h"
 #include "delivery/UsrMail.h"
 #include "platform/Locale.h"
 
@@ -26,10 +24,6 @@ struct MailJobSeams {
 
 // Connects, logs in when asked and offered, sends, and closes the connection without QUIT. Every
 // failure leaves as the exception that caused it; nothing stays open.
-void SendUsrMail(const base::TStringList& Lines, const std::string& DateText, const std::string& ClientName,
-                 const std::string& Sender, const std::string& Recipient, const std::string& Server,
-                 const std::string& Subject, const std::string& AttachPath, const std::string& Login,
-                 const std::string& Password, bool Attach, bool UseLogin);
 void SendUsrMail(const UsrMail& mail);
 void SendUsrMail(const UsrMail& mail, const MailJobSeams& seams);
 

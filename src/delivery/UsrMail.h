@@ -1,5 +1,5 @@
 #pragma once
-// The values of one mail job, in the order the job takes them.
+// The values of one mail job.
 #include <string>
 
 #include "base/StringList.h"
