@@ -34,8 +34,9 @@ LineKind KindOf(const std::string& line) {
 
 void LoadUpdateReport(const std::string& Path, ReportMemo& Memo) {
     Memo.Clear();
+    const std::string text = ReadWholeFile(Path);
     base::TStringList lines;
-    lines.SetText(ReadWholeFile(Path));
+    lines.SetText(text);
 
     std::string current;
     for (const std::string& line : lines) {
@@ -48,7 +49,7 @@ void LoadUpdateReport(const std::string& Path, ReportMemo& Memo) {
     }
 
     if (Memo.Modified()) {
-        Memo.SetText(ReadWholeFile(Path));
+        Memo.SetText(text);
         Memo.Insert(0, base::W("Пополнение прошло неровно вот текст LAST_RAC.TXT"));
     } else {
         Memo.Add(base::W("Пополнение прошло успешно "));
