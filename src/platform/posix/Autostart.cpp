@@ -8,14 +8,13 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "base/Exception.h"
 #include "platform/posix/UniqueFd.h"
 
 namespace platform {
 namespace {
-
-using posix::WriteAll;
 
 std::string EntryPath(const std::string& folder, const std::string& name) { return folder + "/" + name + ".desktop"; }
 
@@ -30,10 +29,7 @@ bool WriteEntry(const std::string& folder, const std::string& name, const std::s
     std::string temp = folder + "/." + name + ".desktop.XXXXXX";
     posix::UniqueFd fd(mkostemp(temp.data(), O_CLOEXEC));
     if (!fd.Valid()) return false;
-    const bool written = fchmod(fd.Get(), 0644) == 0 && WriteAll(fd.Get(), text) && fsync(fd.Get()) == 0 &&
-                         close(fd.Release()) == 0 && rename(temp.c_str(), target.c_str()) == 0;
-    if (!written) unlink(temp.c_str());
-    return written;
+    return posix::ReplaceByRename(std::move(fd), temp, target, 0644, text);
 }
 
 std::string HomeFolder(const char* home) {

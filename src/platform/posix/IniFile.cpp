@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/TextUtil.h"
@@ -145,10 +146,7 @@ std::optional<bool> WriteBeside(const std::string& path, const std::string& byte
     if (!fd.Valid()) return std::nullopt;
     // Only the administrator may give a file away; an owner writing its own file needs not.
     [[maybe_unused]] const int owned = fchown(fd.Get(), st.st_uid, st.st_gid);
-    const bool ok = fchmod(fd.Get(), st.st_mode & 07777) == 0 && WriteAll(fd.Get(), bytes) &&
-                    fsync(fd.Get()) == 0 && close(fd.Release()) == 0 && rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
-    return ok;
+    return posix::ReplaceByRename(std::move(fd), temp, path, st.st_mode & 07777, bytes);
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {

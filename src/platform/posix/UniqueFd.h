@@ -1,5 +1,6 @@
 #pragma once
 // A file descriptor closed with its owner.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,6 +47,16 @@ inline bool WriteAll(int fd, const std::string& bytes) {
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// Gives the temporary file fd, made at temp, its mode and bytes and renames it over target, so
+// that no reader sees half a file; the temporary goes when any step fails.
+inline bool ReplaceByRename(UniqueFd fd, const std::string& temp, const std::string& target, mode_t mode,
+                            const std::string& bytes) {
+    const bool ok = fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), bytes) && fsync(fd.Get()) == 0 &&
+                    ::close(fd.Release()) == 0 && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
 }
 
 }  // namespace platform::posix
