@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/Exception.h"
+#include "base/TextUtil.h"
 
 namespace base {
 
@@ -17,16 +18,9 @@ std::string Padded(int value, std::size_t width) {
     return digits.size() < width ? std::string(width - digits.size(), '0') + digits : digits;
 }
 
-bool StartsNoCase(std::string_view s, std::size_t at, std::string_view word) {
-    if (s.size() - at < word.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (Lower(s[at + i]) != Lower(word[i])) return false;
-    return true;
-}
-
 bool HasAmPm(std::string_view format) {
     for (std::size_t i = 0; i < format.size(); ++i)
-        if (StartsNoCase(format, i, "ampm") || StartsNoCase(format, i, "am/pm")) return true;
+        if (StartsText("ampm", format.substr(i)) || StartsText("am/pm", format.substr(i))) return true;
     return false;
 }
 
@@ -53,12 +47,12 @@ std::string FormatDateTime(std::string_view format, TDateTime value, const TForm
             i = end == format.size() ? end : end + 1;
             continue;
         }
-        if (StartsNoCase(format, i, "ampm")) {
+        if (StartsText("ampm", format.substr(i))) {
             out += time.Hour < 12 ? "AM" : "PM";
             i += 4;
             continue;
         }
-        if (StartsNoCase(format, i, "am/pm")) {
+        if (StartsText("am/pm", format.substr(i))) {
             out += time.Hour < 12 ? "am" : "pm";
             i += 5;
             continue;
