@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/posix/UniqueFd.h"
+
 namespace platform {
 namespace {
 
@@ -40,16 +42,15 @@ std::optional<std::string> ReadLink(const std::string& path) {
 // failure must not stop the listing of the others.
 std::string ReadProcFile(const std::string& path) {
     std::string raw;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return raw;
+    const posix::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid()) return raw;
     std::array<char, 4096> buf{};
     for (;;) {
-        const ssize_t n = ::read(fd, buf.data(), buf.size());
+        const ssize_t n = ::read(fd.Get(), buf.data(), buf.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         raw.append(buf.data(), static_cast<std::size_t>(n));
     }
-    ::close(fd);
     return raw;
 }
 
