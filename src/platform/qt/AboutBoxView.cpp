@@ -32,18 +32,13 @@ QLabel* PlainLabel(const std::string& cp1251, QWidget* parent) {
 
 }  // namespace
 
+// A click on a child arrives here too, since labels pass it on.
 void LinkPanel::mousePressEvent(QMouseEvent* event) {
-    // A click on a child arrives here too, since labels pass it on.
-    pressed_ = event->button() == Qt::LeftButton && childAt(event->position().toPoint()) == nullptr;
-    event->accept();
+    click_.Press(event, childAt(event->position().toPoint()) == nullptr);
 }
 
 void LinkPanel::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-                       childAt(event->position().toPoint()) == nullptr;
-    pressed_ = false;
-    event->accept();
-    if (click) emit Clicked();
+    if (click_.Release(event, *this, childAt(event->position().toPoint()) == nullptr)) emit Clicked();
 }
 
 AboutBoxView::AboutBoxView(TAboutBox& model, const QIcon& programIcon, QWidget* parent)

@@ -4,6 +4,7 @@
 #include <QFrame>
 
 #include "app/About.h"
+#include "platform/qt/ClickGesture.h"
 
 class QLabel;
 class QPushButton;
@@ -24,7 +25,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    bool pressed_ = false;
+    ClickGesture click_;
 };
 
 class AboutBoxView : public QDialog {

@@ -1,19 +1,11 @@
 #include "platform/qt/ClickablePicture.h"
 
-#include <QMouseEvent>
-
 namespace qtview {
 
-void ClickablePicture::mousePressEvent(QMouseEvent* event) {
-    pressed_ = event->button() == Qt::LeftButton;
-    event->accept();
-}
+void ClickablePicture::mousePressEvent(QMouseEvent* event) { click_.Press(event, true); }
 
 void ClickablePicture::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    pressed_ = false;
-    event->accept();
-    if (click) emit Clicked();
+    if (click_.Release(event, *this, true)) emit Clicked();
 }
 
 }  // namespace qtview

@@ -2,6 +2,8 @@
 // A picture that acts on a left click, as a window's small image does.
 #include <QLabel>
 
+#include "platform/qt/ClickGesture.h"
+
 namespace qtview {
 
 class ClickablePicture : public QLabel {
@@ -17,7 +19,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    bool pressed_ = false;
+    ClickGesture click_;
 };
 
 }  // namespace qtview
