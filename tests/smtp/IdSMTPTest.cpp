@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "platform/Socket.h"
 #include "smtp/MessageFixtures.h"
 #include "mail/IdAttachment.h"
+#include "support/FailingHandler.h"
 #include "support/LoopbackListeners.h"
 #include "support/ScratchDir.h"
 #include "support/ScriptedPeer.h"
@@ -499,40 +498,13 @@ TEST(SmtpSession, CloseConnectionWritesQuitWithoutWaitingAndNothingAfterThePeerC
     }
 }
 
-// A socket whose peer has already reset it: every reply is at hand, and every send fails.
-class ResetSocket : public TIdIOHandler {
-public:
-    std::deque<std::string> Receives;  // one receive each
-    bool SendsFail = false;
-
-    void CloseHandle() override { open_ = false; }
-    void ConnectSocket(const std::string&, int, int, const std::string&, int) override { open_ = true; }
-    bool Connected() const override { return open_; }
-    void Open() override {}
-    bool WaitReadable(int) override {
-        if (!open_) throw EIdConnClosedGracefully();
-        return !Receives.empty();
-    }
-    std::int64_t ReceiveBytes(void* buffer, std::int64_t count) override {
-        const std::string next = Receives.front();
-        Receives.pop_front();
-        const std::size_t n = std::min(next.size(), static_cast<std::size_t>(count));
-        std::memcpy(buffer, next.data(), n);
-        return static_cast<std::int64_t>(n);
-    }
-    std::int64_t SendBytes(const void*, std::int64_t count) override { return SendsFail ? -1 : count; }
-    int LastError() const override { return 10054; }
-
-private:
-    bool open_ = false;
-};
-
 TEST(SmtpSession, AQuitThatCannotBeWrittenStillDisconnectsAndHidesNoEarlierError) {
     {
         // The greeting's refusal is the error, not the reset that the QUIT after it runs into.
-        ResetSocket socket;
-        socket.Receives = {"554 5.7.1 no way\r\n"};
-        socket.SendsFail = true;
+        testsupport::FailingHandler socket;
+        socket.Receives = {{"554 5.7.1 no way\r\n"}};
+        socket.FailSendsFrom = 0;
+        socket.SendError = 10054;
         TIdSMTP smtp;
         smtp.SetIOHandler(&socket);
         smtp.HeloName = "client.test";
@@ -546,8 +518,10 @@ TEST(SmtpSession, AQuitThatCannotBeWrittenStillDisconnectsAndHidesNoEarlierError
         EXPECT_FALSE(smtp.IsConnected());
     }
     {
-        ResetSocket socket;
-        socket.Receives = {"220 ready\r\n", "250 ok\r\n"};
+        // The peer has already reset it: every reply is at hand, and every send after them fails.
+        testsupport::FailingHandler socket;
+        socket.Receives = {{"220 ready\r\n"}, {"250 ok\r\n"}};
+        socket.SendError = 10054;
         TIdSMTP smtp;
         smtp.SetIOHandler(&socket);
         smtp.HeloName = "client.test";
@@ -555,7 +529,7 @@ TEST(SmtpSession, AQuitThatCannotBeWrittenStillDisconnectsAndHidesNoEarlierError
         smtp.LoginDone = true;
         int disconnects = 0;
         smtp.OnDisconnected = [&](TIdBaseComponent*) { ++disconnects; };
-        socket.SendsFail = true;
+        socket.FailSendsFrom = 0;
         EXPECT_NO_THROW(smtp.CloseConnection());
         EXPECT_FALSE(smtp.IsConnected());
         EXPECT_FALSE(smtp.LoginDone);

@@ -1,69 +1,16 @@
 // Socket failures that loopback cannot produce on demand, through a handler that fails as told.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
-#include <deque>
 #include <functional>
 #include <string>
 
+#include "support/FailingHandler.h"
 #include "transport/IdException.h"
 #include "transport/IdTCPClient.h"
 
 namespace {
 
-class FailingHandler : public TIdIOHandler {
-public:
-    struct Receive {
-        std::string Bytes;  // empty with Error 0: the peer closed
-        int Error = 0;
-    };
-    std::deque<Receive> Receives;  // none left: the wait times out
-    std::size_t MaxSend = 1 << 30;  // bytes one send takes
-    int FailSendAt = -1;  // the send call (from 0) that fails
-    int SendError = 0;
-    std::string Sent;
-    int Closes = 0;
-
-    void CloseHandle() override {
-        if (open_) ++Closes;
-        open_ = false;
-    }
-    void ConnectSocket(const std::string&, int, int, const std::string&, int) override { open_ = true; }
-    bool Connected() const override { return open_; }
-    void Open() override {}
-    bool WaitReadable(int) override {
-        if (!open_) throw EIdConnClosedGracefully();
-        return !Receives.empty();
-    }
-    std::int64_t ReceiveBytes(void* buffer, std::int64_t count) override {
-        Receive next = Receives.front();
-        Receives.pop_front();
-        if (next.Error != 0) {
-            lastError_ = next.Error;
-            return -1;
-        }
-        const std::size_t n = std::min(next.Bytes.size(), static_cast<std::size_t>(count));
-        std::memcpy(buffer, next.Bytes.data(), n);
-        if (n < next.Bytes.size()) Receives.push_front({next.Bytes.substr(n), 0});
-        return static_cast<std::int64_t>(n);
-    }
-    std::int64_t SendBytes(const void* buffer, std::int64_t count) override {
-        if (sends_++ == FailSendAt) {
-            lastError_ = SendError;
-            return -1;
-        }
-        const std::size_t n = std::min(MaxSend, static_cast<std::size_t>(count));
-        Sent.append(static_cast<const char*>(buffer), n);
-        return static_cast<std::int64_t>(n);
-    }
-    int LastError() const override { return lastError_; }
-
-private:
-    bool open_ = false;
-    int lastError_ = 0;
-    int sends_ = 0;
-};
+using testsupport::FailingHandler;
 
 class SocketFailure : public testing::Test {
 protected:
@@ -137,7 +84,7 @@ TEST_F(SocketFailure, SendFailuresRaiseTheirCodeAndBrokenLinesDrop) {
     for (const Case c : {Case{10058, true}, Case{10053, true}, Case{10054, true}, Case{10055, false}}) {
         FailingHandler handler;
         handler.MaxSend = 4;
-        handler.FailSendAt = 1;
+        handler.FailSendsFrom = 1;
         handler.SendError = c.Code;
         TIdTCPClient client;
         client.SetIOHandler(&handler);
