@@ -65,6 +65,10 @@ bool StartsText(std::string_view prefix, std::string_view s) {
     return s.size() >= prefix.size() && SameText(prefix, s.substr(0, prefix.size()));
 }
 
+bool HoldsLineBreakOrNul(std::string_view s) {
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
 std::string IntToStr(long long value) { return std::to_string(value); }
 
 }  // namespace base

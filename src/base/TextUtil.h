@@ -22,6 +22,8 @@ int Pos(std::string_view needle, std::string_view s);
 int PosFrom(std::string_view needle, std::string_view s, int from1);
 
 bool StartsText(std::string_view prefix, std::string_view s);  // ASCII case-insensitive
+// CR, LF or NUL: what would break a protocol or header line if sent as is.
+bool HoldsLineBreakOrNul(std::string_view s);
 std::string IntToStr(long long value);
 
 }  // namespace base

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/TextUtil.h"
 #include "mail/IdCoderHeader.h"
 #include "mail/IdInternetDate.h"
 #include "mail/IdMessage.h"
@@ -72,7 +73,7 @@ bool IsFieldName(std::string_view name) {
 
 // Why a line cannot stand in a header block; empty when it can.
 std::string LineFault(std::string_view line, bool first) {
-    if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) return "it holds CR, LF or NUL";
+    if (base::HoldsLineBreakOrNul(line)) return "it holds CR, LF or NUL";
     if (!HasVisibleByte(line)) return "it is empty and would end the header block";
     if (IsBlankOrTab(line.front())) return first ? "it continues no field" : std::string();
     const std::size_t colon = line.find(':');

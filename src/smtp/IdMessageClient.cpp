@@ -41,7 +41,7 @@ bool HasEightBitBytes(const base::TStringList& lines) {
 // Part header values come from the program's callers (a file name among them); a line break in
 // one would start header lines of its own.
 void CheckPartHeaderLine(std::string_view line, std::string_view what = "Part header line") {
-    if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+    if (base::HoldsLineBreakOrNul(line))
         throw EIdMessageException(std::string(what) + " refused: it holds CR, LF or NUL");
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 // A command line must stay one line: CR or LF in a value would send commands of its own.
 void CheckCommandValue(std::string_view value, std::string_view what) {
-    if (value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos) return;
+    if (!base::HoldsLineBreakOrNul(value)) return;
     std::string shown;
     for (char c : value) {
         if (c == '\r') shown += "\\r";
