@@ -102,21 +102,15 @@ void TIdHeaderList::PutValue(std::string_view name, std::string_view value) {
 }
 
 TIdHeaderList TIdHeaderList::FoldText(std::string_view text) const {
-    const std::string wrapped = WrapAtBreaks(text, "\r\n ", "\t ,", FoldColumn);
+    // Any line end cuts, so that no CR or LF is left inside a line.
+    base::TStringList pieces;
+    pieces.SetText(WrapAtBreaks(text, "\r\n ", "\t ,", FoldColumn));
     TIdHeaderList lines;
-    std::size_t start = 0;
-    while (start <= wrapped.size()) {
-        // Any line end cuts, so that no CR or LF is left inside a line.
-        std::size_t stop = wrapped.find_first_of("\r\n", start);
-        const bool last = stop == std::string::npos;
-        if (last) stop = wrapped.size();
-        std::string piece = base::TrimRight(std::string_view(wrapped).substr(start, stop - start));
-        if (!piece.empty()) {
-            if (lines.Count() > 0 && !IsContinuation(piece)) piece.insert(0, 1, ' ');
-            lines.Add(std::move(piece));
-        }
-        if (last) break;
-        start = stop + ((wrapped[stop] == '\r' && stop + 1 < wrapped.size() && wrapped[stop + 1] == '\n') ? 2 : 1);
+    for (const std::string& raw : pieces) {
+        std::string piece = base::TrimRight(raw);
+        if (piece.empty()) continue;
+        if (lines.Count() > 0 && !IsContinuation(piece)) piece.insert(0, 1, ' ');
+        lines.Add(std::move(piece));
     }
     return lines;
 }
