@@ -1,4 +1,4 @@
-#include "platform/qt/AboutBoxView.h"
+#include "view/qt/AboutBoxView.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "platform/qt/QtText.h"
+#include "view/qt/QtText.h"
 
 namespace qtview {
 

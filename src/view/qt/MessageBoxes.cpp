@@ -1,8 +1,8 @@
-#include "platform/qt/MessageBoxes.h"
+#include "view/qt/MessageBoxes.h"
 
 #include <QMessageBox>
 
-#include "platform/qt/QtText.h"
+#include "view/qt/QtText.h"
 
 namespace qtview {
 

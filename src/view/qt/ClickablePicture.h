@@ -2,7 +2,7 @@
 // A picture that acts on a left click, as a window's small image does.
 #include <QLabel>
 
-#include "platform/qt/ClickGesture.h"
+#include "view/qt/ClickGesture.h"
 
 namespace qtview {
 

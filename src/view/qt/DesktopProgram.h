@@ -8,12 +8,12 @@
 #include "app/FormServices.h"
 #include "app/Unit1.h"
 #include "platform/Shell.h"
-#include "platform/qt/AboutBoxView.h"
-#include "platform/qt/MainWindowView.h"
-#include "platform/qt/QtApplicationHost.h"
-#include "platform/qt/QtTimerService.h"
-#include "platform/qt/QtUserDialogs.h"
-#include "platform/qt/TrayIcon.h"
+#include "view/qt/AboutBoxView.h"
+#include "view/qt/MainWindowView.h"
+#include "view/qt/QtApplicationHost.h"
+#include "view/qt/QtTimerService.h"
+#include "view/qt/QtUserDialogs.h"
+#include "view/qt/TrayIcon.h"
 
 namespace qtview {
 

@@ -2,8 +2,8 @@
 #include <QTest>
 
 #include "QtTestSupport.h"
-#include "platform/qt/Pictures.h"
-#include "platform/qt/TrayIcon.h"
+#include "view/qt/Pictures.h"
+#include "view/qt/TrayIcon.h"
 
 // On a display with a notification area (Debian's trayer), the icon really sits in it and a
 // left click on it asks for the window back.

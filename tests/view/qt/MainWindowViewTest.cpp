@@ -14,8 +14,8 @@
 #include "base/Exception.h"
 #include "platform/Clock.h"
 #include "platform/Locale.h"
-#include "platform/qt/DesktopProgram.h"
-#include "platform/qt/QtText.h"
+#include "view/qt/DesktopProgram.h"
+#include "view/qt/QtText.h"
 
 namespace {
 

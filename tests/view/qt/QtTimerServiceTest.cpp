@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "QtTestSupport.h"
-#include "platform/qt/MessageBoxes.h"
-#include "platform/qt/QtTimerService.h"
+#include "view/qt/MessageBoxes.h"
+#include "view/qt/QtTimerService.h"
 
 class QtTimerServiceTest : public QObject {
     Q_OBJECT

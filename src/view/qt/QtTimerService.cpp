@@ -1,4 +1,4 @@
-#include "platform/qt/QtTimerService.h"
+#include "view/qt/QtTimerService.h"
 
 #include <QTimer>
 #include <QtGlobal>

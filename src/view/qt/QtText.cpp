@@ -1,4 +1,4 @@
-#include "platform/qt/QtText.h"
+#include "view/qt/QtText.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "platform/qt/TrayIcon.h"
+#include "view/qt/TrayIcon.h"
 
 namespace qtview {
 

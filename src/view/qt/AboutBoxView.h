@@ -4,7 +4,7 @@
 #include <QFrame>
 
 #include "app/About.h"
-#include "platform/qt/ClickGesture.h"
+#include "view/qt/ClickGesture.h"
 
 class QLabel;
 class QPushButton;

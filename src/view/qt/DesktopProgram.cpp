@@ -1,9 +1,9 @@
-#include "platform/qt/DesktopProgram.h"
+#include "view/qt/DesktopProgram.h"
 
 #include <utility>
 
-#include "platform/qt/Pictures.h"
-#include "platform/qt/QtText.h"
+#include "view/qt/Pictures.h"
+#include "view/qt/QtText.h"
 
 namespace qtview {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/MainWindowView.h"
+#include "view/qt/MainWindowView.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -11,9 +11,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "platform/qt/ClickablePicture.h"
-#include "platform/qt/Pictures.h"
-#include "platform/qt/QtText.h"
+#include "view/qt/ClickablePicture.h"
+#include "view/qt/Pictures.h"
+#include "view/qt/QtText.h"
 
 namespace qtview {
 

@@ -1,14 +1,14 @@
-#include "platform/qt/QtApplicationHost.h"
+#include "view/qt/QtApplicationHost.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
 #include <utility>
 
-#include "platform/qt/AboutBoxView.h"
-#include "platform/qt/MainWindowView.h"
-#include "platform/qt/Pictures.h"
-#include "platform/qt/TrayIcon.h"
+#include "view/qt/AboutBoxView.h"
+#include "view/qt/MainWindowView.h"
+#include "view/qt/Pictures.h"
+#include "view/qt/TrayIcon.h"
 
 namespace qtview {
 

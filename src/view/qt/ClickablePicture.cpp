@@ -1,4 +1,4 @@
-#include "platform/qt/ClickablePicture.h"
+#include "view/qt/ClickablePicture.h"
 
 namespace qtview {
 

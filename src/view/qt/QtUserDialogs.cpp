@@ -1,10 +1,10 @@
-#include "platform/qt/QtUserDialogs.h"
+#include "view/qt/QtUserDialogs.h"
 
 #include <QWidget>
 
 #include <utility>
 
-#include "platform/qt/MessageBoxes.h"
+#include "view/qt/MessageBoxes.h"
 
 namespace qtview {
 

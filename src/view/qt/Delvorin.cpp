@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "app/UserDialogs.h"
-#include "platform/qt/DesktopProgram.h"
+#include "view/qt/DesktopProgram.h"
 
 int main(int argc, char** argv) {
     // The program takes no options, so none reach Qt either.

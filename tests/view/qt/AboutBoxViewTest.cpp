@@ -8,8 +8,8 @@
 
 #include "QtTestSupport.h"
 #include "app/About.h"
-#include "platform/qt/AboutBoxView.h"
-#include "platform/qt/Pictures.h"
+#include "view/qt/AboutBoxView.h"
+#include "view/qt/Pictures.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/Pictures.h"
+#include "view/qt/Pictures.h"
 
 namespace qtview {
 
