@@ -1,10 +1,5 @@
 #include "platform/IniFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -12,12 +7,10 @@
 #include <vector>
 
 #include "base/TextUtil.h"
-#include "platform/posix/UniqueFd.h"
+#include "platform/FileReplace.h"
 
 namespace platform {
 namespace {
-
-using posix::WriteAll;
 
 // One line of the file with its own line end, so that untouched lines are written back as they were.
 struct Line {
@@ -119,41 +112,6 @@ std::string Join(const std::vector<Line>& lines) {
     return out;
 }
 
-// A file without any write right is read-only, for its owner and the administrator alike.
-bool IsReadOnlyFile(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
-
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
-
-bool WriteInPlace(const std::string& path, const std::string& bytes) {
-    posix::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    return fd.Valid() && WriteAll(fd.Get(), bytes) && close(fd.Release()) == 0;
-}
-
-// A new file beside the old one, renamed over it, so that a full disk cannot leave half a file; it
-// keeps the old file's mode and owner. Nothing when this way does not apply: no old file (nothing to
-// lose), a link (written through), or a folder we may not create files in.
-std::optional<bool> WriteBeside(const std::string& path, const std::string& bytes) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    std::string temp = path + ".XXXXXX";
-    posix::UniqueFd fd(mkostemp(temp.data(), O_CLOEXEC));
-    if (!fd.Valid()) return std::nullopt;
-    // Only the administrator may give a file away; an owner writing its own file needs not.
-    [[maybe_unused]] const int owned = fchown(fd.Get(), st.st_uid, st.st_gid);
-    return posix::ReplaceByRename(std::move(fd), temp, path, st.st_mode & 07777, bytes);
-}
-
-bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-    if (auto written = WriteBeside(path, bytes)) return *written;
-    return WriteInPlace(path, bytes);
-}
-
 }  // namespace
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view ident, std::string_view defaultValue) const {
@@ -172,7 +130,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident, std
     if (IsReadOnlyFile(fileName_)) throw EIniFileException(failure);
     const std::optional<std::string> before = ReadWholeFile(fileName_);
     // A file we cannot read would lose its other lines.
-    if (!before && Exists(fileName_)) throw EIniFileException(failure);
+    if (!before && FileExists(fileName_)) throw EIniFileException(failure);
 
     std::vector<Line> lines = SplitLines(before.value_or(""));
     const std::string newEnd = "\r\n";
@@ -192,7 +150,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident, std
         if (at > 0 && lines[at - 1].end.empty()) lines[at - 1].end = newEnd;
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
     }
-    if (!WriteWholeFile(fileName_, Join(lines))) throw EIniFileException(failure);
+    if (!ReplaceFileContents(fileName_, Join(lines))) throw EIniFileException(failure);
 }
 
 }  // namespace platform
