@@ -9,14 +9,14 @@
 TForm1Services TForm1Services::System() {
     TForm1Services services;
     services.Clock = &platform::SystemClock();
-    services.Locale = platform::LocaleFromEnvironment();
+    services.Locale = platform::SystemLocale();
     services.IsProcessRunning = [](const std::string& name, bool byFullPath) {
         return delivery::IsProcessRunning(name, byFullPath);
     };
     services.PingHost = [](const std::string& host) { return delivery::PingHost(host); };
     services.SendUsrMail = [](const delivery::UsrMail& mail) { delivery::SendUsrMail(mail); };
     services.IsTransientMailError = [](const std::exception& error) { return delivery::IsTransientMailFailure(error); };
-    services.UseAutostart(std::make_shared<platform::XdgAutostart>());
+    services.UseAutostart(platform::SystemAutostart());
     services.ProtectSecret = [](const std::string& password) { return platform::ProtectSecret(password); };
     services.RevealSecret = [](const std::string& stored) { return platform::RevealSecret(stored); };
     return services;

@@ -36,7 +36,7 @@ void SendUsrMail(const UsrMail& mail, const MailJobSeams& seams) {
     message->From.Address = mail.Sender;
     message->From.Name = mail.ClientName;
     message->Body.Assign(mail.Lines);
-    const platform::LocaleInfo locale = seams.Locale ? *seams.Locale : platform::LocaleFromEnvironment();
+    const platform::LocaleInfo locale = seams.Locale ? *seams.Locale : platform::SystemLocale();
     message->UseLocale(locale);
     message->Date = base::StrToDate(mail.DateText, platform::FormatSettingsOf(locale));  // the job's date at midnight
     if (mail.Attach) TIdAttachment::Create(message->Parts, mail.AttachPath);

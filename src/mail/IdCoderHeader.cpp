@@ -125,7 +125,7 @@ void InitializeCharSet(TTransfer& VTransferHeader, char& VHeaderEncoding, std::s
 }
 
 void InitializeCharSet(TTransfer& VTransferHeader, char& VHeaderEncoding, std::string& VCharSet) {
-    InitializeCharSet(VTransferHeader, VHeaderEncoding, VCharSet, platform::LocaleFromEnvironment());
+    InitializeCharSet(VTransferHeader, VHeaderEncoding, VCharSet, platform::SystemLocale());
 }
 
 std::string EncodeHeaderText(std::string_view Text, std::string_view Specials, char VHeaderEncoding,

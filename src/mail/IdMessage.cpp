@@ -58,5 +58,5 @@ void TIdMessage::ResetHeaderFields() {
 std::unique_ptr<TIdHeaderList> TIdMessage::BuildHeaderBlock() { return ::BuildHeaderBlock(*this); }
 
 platform::LocaleInfo TIdMessage::LocaleInUse() const {
-    return locale_ ? *locale_ : platform::LocaleFromEnvironment();
+    return locale_ ? *locale_ : platform::SystemLocale();
 }

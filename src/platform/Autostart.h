@@ -1,20 +1,9 @@
 #pragma once
-// Starting the program at the next logon: a desktop entry in the XDG autostart folders.
+// Starting the program at the next logon: a machine-wide entry, else the current user's.
+#include <memory>
 #include <string>
 
 namespace platform {
-
-struct AutostartFolders {
-    std::string MachineWide;  // every user's logon
-    std::string User;         // the current user's, when the machine-wide one cannot be written
-};
-
-// /etc/xdg/autostart, and $XDG_CONFIG_HOME/autostart (an absolute value only) else ~/.config/autostart.
-AutostartFolders SystemAutostartFolders();
-AutostartFolders AutostartFoldersFor(const char* xdgConfigHome, const char* home);
-
-// A path as one argument of a desktop entry's Exec key: quoted, and escaped for the key's value.
-std::string DesktopExecArgument(const std::string& path);
 
 class AutostartStore {
 public:
@@ -27,19 +16,7 @@ public:
     virtual void Remove(const std::string& name) = 0;
 };
 
-// The value Name is the file Name.desktop; the machine-wide folder first.
-class XdgAutostart final : public AutostartStore {
-public:
-    explicit XdgAutostart(AutostartFolders folders = SystemAutostartFolders()) : folders_(std::move(folders)) {}
-    bool Has(const std::string& name) const override;
-    void Write(const std::string& name, const std::string& executablePath) override;
-    void Remove(const std::string& name) override;
-
-    // The entry's full text.
-    static std::string DesktopEntry(const std::string& name, const std::string& executablePath);
-
-private:
-    AutostartFolders folders_;
-};
+// The system's own store (the XDG autostart folders on Linux, the Run keys on Windows).
+std::shared_ptr<AutostartStore> SystemAutostart();
 
 }  // namespace platform

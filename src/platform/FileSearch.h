@@ -8,7 +8,7 @@ namespace platform {
 
 // folder and name joined by the system's separator (one separator, whatever folder ends with).
 std::string JoinPath(const std::string& folder, const std::string& name);
-// The folder part of a path, without a trailing separator.
+// The folder part of a path, without a trailing separator (a root keeps its own).
 std::string FolderOf(const std::string& path);
 // The name of folder's entry that equals name without regard to ASCII case (an exact match wins);
 // name itself when there is none or the folder cannot be read.

@@ -31,8 +31,9 @@ struct LocaleInfo {
     char TimeSeparator = ':';
 };
 
-// The locale from LC_ALL, LC_CTYPE and LANG, in that order; none, "C" or "POSIX" is English, 1252.
-LocaleInfo LocaleFromEnvironment();
+// The user's locale as the system gives it (on Linux: the name in LC_ALL, LC_CTYPE or LANG, in
+// that order; none, "C" or "POSIX" is English, 1252).
+LocaleInfo SystemLocale();
 // The locale named by a POSIX locale name such as "ru_RU.UTF-8".
 LocaleInfo LocaleFromName(const std::string& name);
 // The IANA charset name of a code page ("windows-1251"); empty when unknown.

@@ -1,36 +1,21 @@
 #pragma once
-// The stored form of a secret (the SMTP password): authenticated encryption under a key bound to this
-// machine, so any user of the machine can read it back and no other machine can.
-#include <optional>
+// The stored form of a secret (the SMTP password): sealed under a key bound to this machine, so
+// any user of the machine can read it back and no other machine can. A protected value starts
+// with a prefix of its own, which tells it from a plain one.
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-// Where the machine's identity comes from; tests give their own.
-class MachineIdentity {
-public:
-    virtual ~MachineIdentity() = default;
-    // Nothing when the machine has no identity to bind a key to.
-    virtual std::optional<std::string> MachineId() const = 0;
-};
-
-// /etc/machine-id, else /var/lib/dbus/machine-id.
-const MachineIdentity& SystemMachineIdentity();
-
-// Tells a protected value from a plain one.
-constexpr std::string_view ProtectedSecretPrefix = "dvlprot1:";
-
 bool IsProtectedSecret(std::string_view stored);
 
-// Text: the prefix and the sealed bytes in base64. Raises base::Exception when the machine has no
-// identity, since the secret must not be written in the clear.
-std::string ProtectSecret(std::string_view clear, const MachineIdentity& identity = SystemMachineIdentity());
+// Raises base::Exception when the secret cannot be sealed, since it must not be written in the clear.
+std::string ProtectSecret(std::string_view clear);
 
 enum class SecretState {
     Plain,        // not protected: the value is the secret itself
     Opened,       // protected on this machine and intact
-    NotOpenable,  // protected elsewhere, damaged, or no identity here
+    NotOpenable,  // protected elsewhere, damaged, or no key here
 };
 
 struct OpenedSecret {
@@ -38,9 +23,9 @@ struct OpenedSecret {
     std::string Text;  // empty unless Plain or Opened
 };
 
-OpenedSecret OpenSecret(std::string_view stored, const MachineIdentity& identity = SystemMachineIdentity());
+OpenedSecret OpenSecret(std::string_view stored);
 
 // The secret as a field shows it: a plain value as it is, a protected one opened, or empty text.
-std::string RevealSecret(std::string_view stored, const MachineIdentity& identity = SystemMachineIdentity());
+std::string RevealSecret(std::string_view stored);
 
 }  // namespace platform

@@ -23,8 +23,15 @@ constexpr int Interrupted = 10004, BadFile = 10009, AccessDenied = 10013, BadAdd
               HostNotFound = 11001;
 }  // namespace sockerr
 
-using SocketId = int;
+// Wide enough for a Winsock SOCKET, a pointer-sized handle.
+using SocketId = std::intptr_t;
 constexpr SocketId NoSocket = -1;
+
+// The system's socket library, counted: every start that succeeded is matched by one stop. The
+// socket stack starts it with its first component and stops it with its last; where the system
+// needs no start, both do nothing.
+bool SocketLibraryStart();
+void SocketLibraryStop();
 
 // The code of the calling thread's last failed socket call.
 int LastSocketError();
@@ -40,8 +47,8 @@ int SocketWaitReadable(SocketId socket, int limitMs);
 std::int64_t SocketReceive(SocketId socket, void* buffer, std::size_t count);
 std::int64_t SocketSend(SocketId socket, const void* buffer, std::size_t count);
 int SocketShutdownSend(SocketId socket);
-// Wakes a call blocked on the socket in another thread (a pending connect fails); the descriptor
-// stays reserved until SocketClose, so it cannot be reused under that call.
+// Wakes a connect blocked on the socket in another thread, which then fails; the socket stays
+// reserved until SocketClose, so it cannot be reused under that call.
 int SocketInterrupt(SocketId socket);
 int SocketClose(SocketId socket);
 bool SocketLocalAddress(SocketId socket, std::string& dottedIp, int& port);

@@ -10,19 +10,28 @@ std::mutex& StackLock() {
 }
 int gComponents = 0;
 bool gStackExists = false;
+bool gLibraryStarted = false;
 std::atomic<const platform::NameLookup*> gNameLookup{nullptr};
 }  // namespace
 
 void TIdStack::AddComponent() {
     std::lock_guard<std::mutex> guard(StackLock());
-    if (gComponents == 0) gStackExists = true;
+    if (gComponents == 0) {
+        gStackExists = true;
+        // A library that does not start fails each socket call with its own code.
+        gLibraryStarted = platform::SocketLibraryStart();
+    }
     ++gComponents;
 }
 
 void TIdStack::RemoveComponent() {
     std::lock_guard<std::mutex> guard(StackLock());
     if (gComponents > 0) --gComponents;
-    if (gComponents == 0) gStackExists = false;
+    if (gComponents == 0 && gStackExists) {
+        gStackExists = false;
+        if (gLibraryStarted) platform::SocketLibraryStop();
+        gLibraryStarted = false;
+    }
 }
 
 int TIdStack::ComponentCount() {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "JobBench.h"
-#include "platform/SecretProtection.h"
+#include "platform/posix/MachineSecret.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "base/Exception.h"
+#include "support/ScratchDir.h"
 
 TEST(Stream, MemoryStreamsReadWriteAndSeek) {
     base::TMemoryStream m;
@@ -27,15 +27,17 @@ TEST(Stream, MemoryStreamsReadWriteAndSeek) {
 }
 
 TEST(Stream, FileStreamReadsAndNamesTheMissingFile) {
-    const auto dir = std::filesystem::temp_directory_path() / "delvorin_stream_test";
-    std::filesystem::create_directories(dir);
-    const auto path = dir / "data.bin";
-    std::ofstream(path, std::ios::binary) << std::string("\0\x01\xff", 3);
-    base::TFileStream f(path.string());
-    EXPECT_EQ(f.Size(), 3);
-    char buf[4] = {};
-    f.ReadBuffer(buf, 3);
-    EXPECT_EQ(static_cast<unsigned char>(buf[2]), 0xFF);
+    // The folder goes after the streams: Windows keeps a folder with an open file in it.
+    const support::ScratchDir scratch;
+    const std::filesystem::path dir(scratch.Path());
+    {
+        const std::string path = scratch.Write("data.bin", std::string("\0\x01\xff", 3));
+        base::TFileStream f(path);
+        EXPECT_EQ(f.Size(), 3);
+        char buf[4] = {};
+        f.ReadBuffer(buf, 3);
+        EXPECT_EQ(static_cast<unsigned char>(buf[2]), 0xFF);
+    }
 
     const auto missing = (dir / "missing.usr").string();
     try {
@@ -45,5 +47,4 @@ TEST(Stream, FileStreamReadsAndNamesTheMissingFile) {
         EXPECT_EQ(e.Message(), "Cannot open file \"" + missing + "\". No such file or directory");
     }
     EXPECT_THROW(base::TFileStream{dir.string()}, base::EFOpenError);
-    std::filesystem::remove_all(dir);
 }

@@ -9,6 +9,7 @@
 
 #include "base/Exception.h"
 #include "base/Stream.h"
+#include "support/ScratchDir.h"
 
 namespace coding_test {
 
@@ -78,6 +79,7 @@ public:
     std::filesystem::path WriteFile(const std::string& name, const std::string& bytes) const;
 
 private:
+    support::ScratchDir scratch_;
     std::filesystem::path path_;
 };
 

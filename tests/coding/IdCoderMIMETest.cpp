@@ -4,6 +4,7 @@
 
 #include "CodingTestSupport.h"
 #include "base/Exception.h"
+#include "support/SystemPython.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ TEST(EncoderMIME, AShortCodingTableIsRefusedNotOverrun) {
 }
 
 TEST(EncoderMIME, PythonDecodesRandomInputsToTheSameBytes) {
+    DELVORIN_SKIP_WITHOUT_SYSTEM_PYTHON();
     std::mt19937 random(20261220);
     std::vector<std::string> inputs;
     for (std::size_t size = 0; size <= 120; ++size) inputs.push_back(coding_test::RandomBytes(random, size));

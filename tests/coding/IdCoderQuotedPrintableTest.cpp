@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CodingTestSupport.h"
+#include "support/SystemPython.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ std::string RandomText(std::mt19937& random) {
 }
 
 TEST(EncoderQuotedPrintable, PythonDecodesToTheSameText) {
+    DELVORIN_SKIP_WITHOUT_SYSTEM_PYTHON();
     std::mt19937 random(1220);
     std::vector<std::string> inputs = {"", " ", "\t", "=", "a \r\n", Letters(72) + "\r\n", Letters(8191) + " \r\n"};
     for (int i = 0; i < 150; ++i) inputs.push_back(RandomText(random));

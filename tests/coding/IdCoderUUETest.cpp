@@ -4,6 +4,7 @@
 
 #include "CodingTestSupport.h"
 #include "base/Exception.h"
+#include "support/SystemPython.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ TEST(EncoderUUE, UnevenLimitAndOverlongLineFail) {
 }
 
 TEST(EncoderUUE, PythonDecodesEveryLineLength) {
+    DELVORIN_SKIP_WITHOUT_SYSTEM_PYTHON();
     std::mt19937 random(45);
     std::vector<std::string> inputs;
     for (std::size_t size = 0; size <= 45; ++size) inputs.push_back(coding_test::RandomBytes(random, size));

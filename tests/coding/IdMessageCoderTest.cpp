@@ -10,6 +10,7 @@
 #include "base/Exception.h"
 #include "coding/IdCoderMIME.h"
 #include "coding/IdCoderUUE.h"
+#include "support/SystemPython.h"
 
 namespace {
 
@@ -129,6 +130,7 @@ TEST(MessageEncoder, RelativePathIsNamedInFull) {
 }
 
 TEST(MessageEncoderMIME, PythonEmailReadsTheFileBack) {
+    DELVORIN_SKIP_WITHOUT_SYSTEM_PYTHON();
     std::mt19937 random(57);
     coding_test::TempDir dir;
     std::vector<std::string> files;
@@ -184,6 +186,7 @@ TEST(MessageEncoderUUE, BeginLinesAndEnd) {
 }
 
 TEST(MessageEncoderUUE, PythonReadsTheBlockBack) {
+    DELVORIN_SKIP_WITHOUT_SYSTEM_PYTHON();
     std::mt19937 random(46);
     coding_test::TempDir dir;
     const std::string data = coding_test::RandomBytes(random, 45 * 20 + 14);

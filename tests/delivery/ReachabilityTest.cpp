@@ -43,7 +43,7 @@ public:
         lastDataBytes = dataBytes;
         lastTimeoutMs = timeoutMs;
         std::this_thread::sleep_for(delay_);
-        return {ms_, platform::EchoMethod::RawSocket};
+        return {ms_, "raw socket"};
     }
     mutable std::atomic<int> calls{0};
     mutable platform::Ipv4Address lastTo{};

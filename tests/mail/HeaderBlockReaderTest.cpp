@@ -8,6 +8,7 @@
 #include "MailTestMessage.h"
 #include "support/ChildProcess.h"
 #include "support/ScratchDir.h"
+#include "support/SystemPython.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ std::map<std::string, std::string> ReadBack(TIdMessage& message) {
 }
 
 TEST(HeaderBlockReader, DecodesTheCyrillicNameAndSubjectExactly) {
+    DELVORIN_SKIP_WITHOUT_SYSTEM_PYTHON();
     struct Case {
         std::string Name;
         bool OneWord;  // the name fits one encoded word
@@ -81,6 +83,7 @@ TEST(HeaderBlockReader, DecodesTheCyrillicNameAndSubjectExactly) {
 }
 
 TEST(HeaderBlockReader, APrintableNameReadsBackUnquoted) {
+    DELVORIN_SKIP_WITHOUT_SYSTEM_PYTHON();
     MailTestJob job("Romashka, 19.12.2026");
     auto fields = ReadBack(job.Message);
     EXPECT_EQ(fields["from-name"], "Romashka, 19.12.2026");

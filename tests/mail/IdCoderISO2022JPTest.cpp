@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/SystemPython.h"
 
 namespace {
 
@@ -126,6 +127,7 @@ std::string FromHex(const std::string& hex) {
 }
 
 TEST(ConvertToISO2022JP, MatchesPythonCodecs) {
+    DELVORIN_SKIP_WITHOUT_SYSTEM_PYTHON();
     support::ChildProcess python({DELVORIN_SYSTEM_PYTHON, "-c", kReference});
     std::istringstream lines(python.ReadAll());
     ASSERT_EQ(python.Wait(), 0);

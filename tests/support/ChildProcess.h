@@ -1,6 +1,7 @@
 #pragma once
 // A child process for tests: its stdin and stdout are pipes to us, and it never outlives us.
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@ class ChildProcess {
 public:
     // Starts argv[0] (a full path) with the arguments; stderr stays ours. Raises std::runtime_error.
     explicit ChildProcess(const std::vector<std::string>& argv);
-    // Ends the child (closing its stdin, then SIGTERM, then SIGKILL) and reaps it.
+    // Ends the child (closing its stdin, then asking it to end, then forcing it) and reaps it.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -30,8 +31,9 @@ private:
     void CloseStdin() noexcept;
 
     int pid_ = -1;
-    int stdin_ = -1;
-    int stdout_ = -1;
+    std::intptr_t process_ = -1;  // the system's handle of the child, where it has one besides the id
+    std::intptr_t stdin_ = -1;
+    std::intptr_t stdout_ = -1;
     std::string buffered_;
     std::optional<int> exitCode_;
 };

@@ -1,26 +1,38 @@
 #include "support/ScratchDir.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
-#include <vector>
 
 namespace support {
 
 ScratchDir::ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "delvorin-XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-    // A TMPDIR reached through a link would make every path differ from what the system reports.
-    path_ = std::filesystem::canonical(name.data()).string();
+    namespace fs = std::filesystem;
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    const fs::path temp = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate = temp / ("delvorin-" + std::to_string(random() % 1000000000u));
+        std::error_code error;
+        // Only a folder this call made is ours: one that exists already belongs to someone else.
+        if (!fs::create_directory(candidate, error)) continue;
+        // A temporary folder reached through a link would make every path differ from what the
+        // system reports.
+        path_ = fs::canonical(candidate).string();
+        return;
+    }
+    throw std::runtime_error("cannot create a temporary folder");
 }
 
 ScratchDir::~ScratchDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ScratchDir::File(std::string_view name) const {
+    return (std::filesystem::path(path_) / std::filesystem::path(name).make_preferred()).string();
 }
 
 std::string ScratchDir::Write(std::string_view name, std::string_view bytes) const {

@@ -13,7 +13,8 @@ public:
     ScratchDir& operator=(const ScratchDir&) = delete;
 
     const std::string& Path() const noexcept { return path_; }
-    std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
+    // The name (with "/" between its folders) joined to the folder with the system's separators.
+    std::string File(std::string_view name) const;
     // Writes the bytes to the named file in the folder and returns its path.
     std::string Write(std::string_view name, std::string_view bytes) const;
 

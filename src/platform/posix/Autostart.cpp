@@ -1,4 +1,4 @@
-#include "platform/Autostart.h"
+#include "platform/posix/XdgAutostart.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -109,5 +109,11 @@ void XdgAutostart::Remove(const std::string& name) {
     }
     if (stays) throw base::Exception("The autostart entry " + name + " cannot be removed");
 }
+
+}  // namespace platform
+
+namespace platform {
+
+std::shared_ptr<AutostartStore> SystemAutostart() { return std::make_shared<XdgAutostart>(); }
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 #include "platform/IcmpEcho.h"
+#include "platform/posix/IcmpEchoWays.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -257,7 +258,7 @@ public:
 
     EchoReply Echo(const Ipv4Address& to, int dataBytes, int timeoutMs) const override {
         for (EchoMethod method : methods_) {
-            if (auto ms = Try(method, to, dataBytes, timeoutMs)) return {*ms, method};
+            if (auto ms = Try(method, to, dataBytes, timeoutMs)) return {*ms, EchoMethodName(method)};
         }
         return {};
     }

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-LocaleInfo LocaleFromEnvironment() {
+LocaleInfo SystemLocale() {
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(variable);
         if (value != nullptr && *value != '\0') return LocaleFromName(value);

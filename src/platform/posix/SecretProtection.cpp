@@ -1,4 +1,4 @@
-#include "platform/SecretProtection.h"
+#include "platform/posix/MachineSecret.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -159,5 +159,9 @@ OpenedSecret OpenSecret(std::string_view stored, const MachineIdentity& identity
 std::string RevealSecret(std::string_view stored, const MachineIdentity& identity) {
     return OpenSecret(stored, identity).Text;
 }
+
+std::string ProtectSecret(std::string_view clear) { return ProtectSecret(clear, SystemMachineIdentity()); }
+OpenedSecret OpenSecret(std::string_view stored) { return OpenSecret(stored, SystemMachineIdentity()); }
+std::string RevealSecret(std::string_view stored) { return RevealSecret(stored, SystemMachineIdentity()); }
 
 }  // namespace platform

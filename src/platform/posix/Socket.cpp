@@ -145,7 +145,7 @@ int SocketConnect(SocketId socket, std::string_view dottedIp, int port) {
     if (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return 0;
     if (errno != EINTR) return Fail();
     // An interrupted connect goes on in the background; wait for its outcome like a blocking one.
-    pollfd p{socket, POLLOUT, 0};
+    pollfd p{static_cast<int>(socket), POLLOUT, 0};
     while (poll(&p, 1, -1) < 0) {
         if (errno != EINTR) return Fail();
     }
@@ -165,7 +165,7 @@ int SocketSetNoDelay(SocketId socket) {
 int SocketWaitReadable(SocketId socket, int limitMs) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs < 0 ? 0 : limitMs);
-    pollfd p{socket, POLLIN, 0};
+    pollfd p{static_cast<int>(socket), POLLIN, 0};
     int wait = limitMs < 0 ? -1 : limitMs;
     for (;;) {
         const int rc = poll(&p, 1, wait);

@@ -76,16 +76,16 @@ ChildProcess::~ChildProcess() {
             std::this_thread::sleep_for(milliseconds(10));
         }
     }
-    if (stdout_ >= 0) ::close(stdout_);
+    if (stdout_ >= 0) ::close(static_cast<int>(stdout_));
 }
 
 void ChildProcess::CloseStdin() noexcept {
-    if (stdin_ >= 0) ::close(stdin_);
+    if (stdin_ >= 0) ::close(static_cast<int>(stdin_));
     stdin_ = -1;
 }
 
 bool ChildProcess::FillBuffer(std::chrono::milliseconds timeout) {
-    pollfd p{stdout_, POLLIN, 0};
+    pollfd p{static_cast<int>(stdout_), POLLIN, 0};
     int ready;
     do {
         ready = ::poll(&p, 1, static_cast<int>(timeout.count()));
@@ -94,7 +94,7 @@ bool ChildProcess::FillBuffer(std::chrono::milliseconds timeout) {
     char chunk[4096];
     ssize_t n;
     do {
-        n = ::read(stdout_, chunk, sizeof chunk);
+        n = ::read(static_cast<int>(stdout_), chunk, sizeof chunk);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) return false;
     buffered_.append(chunk, static_cast<std::size_t>(n));

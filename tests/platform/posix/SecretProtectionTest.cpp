@@ -1,4 +1,4 @@
-#include "platform/SecretProtection.h"
+#include "platform/posix/MachineSecret.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "platform/Processes.h"
+#include "platform/posix/ListedProgramPath.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "platform/IcmpEcho.h"
+#include "platform/posix/IcmpEchoWays.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,8 @@ std::string PingGroupRange() {
 
 TEST(IcmpEcho, TheMachinesEchoAnswersOnLoopback) {
     const platform::EchoReply reply = platform::SystemIcmpEcho().Echo(Loopback, 32, 5000);
-    ASSERT_TRUE(reply.Method.has_value()) << "no way to send an echo on this machine";
-    const std::string way = platform::EchoMethodName(*reply.Method);
+    ASSERT_FALSE(reply.Way.empty()) << "no way to send an echo on this machine";
+    const std::string& way = reply.Way;
     RecordProperty("echo_method", way);
     std::cout << "echo went out through the " << way << " (ping_group_range " << PingGroupRange() << ")\n";
     EXPECT_GE(reply.RoundTripMs, 0);
@@ -38,11 +38,11 @@ class EachWay : public testing::TestWithParam<EchoMethod> {};
 TEST_P(EachWay, AnswersOnLoopbackOrCannotStart) {
     const auto echo = platform::MakeIcmpEcho({GetParam()});
     const platform::EchoReply reply = echo->Echo(Loopback, 32, 5000);
-    if (!reply.Method) {
+    if (reply.Way.empty()) {
         GTEST_SKIP() << platform::EchoMethodName(GetParam()) << " not allowed here (ping_group_range "
                      << PingGroupRange() << ")";
     }
-    EXPECT_EQ(*reply.Method, GetParam());
+    EXPECT_EQ(reply.Way, platform::EchoMethodName(GetParam()));
     EXPECT_GE(reply.RoundTripMs, 0);
     EXPECT_LT(reply.RoundTripMs, 1000);
 }

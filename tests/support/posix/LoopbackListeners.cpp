@@ -1,4 +1,4 @@
-#include "LoopbackListeners.h"
+#include "support/LoopbackListeners.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>

@@ -1,0 +1,81 @@
+#include "platform/SecretProtection.h"
+
+#include <windows.h>
+#include <dpapi.h>
+
+#include <vector>
+
+#include "base/Exception.h"
+
+namespace platform {
+
+namespace {
+
+// The system's data protection, bound to this machine so that a run started for another user of
+// the machine opens it too. The sealed bytes go into the settings file as hexadecimal digits.
+constexpr std::string_view Prefix = "dvldpapi1:";
+
+std::string Hex(const unsigned char* bytes, std::size_t size) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(size * 2);
+    for (std::size_t i = 0; i < size; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 0x0f];
+    }
+    return out;
+}
+
+int DigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool FromHex(std::string_view text, std::vector<unsigned char>& bytes) {
+    if (text.size() % 2 != 0) return false;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = DigitValue(text[i]), low = DigitValue(text[i + 1]);
+        if (high < 0 || low < 0) return false;
+        bytes.push_back(static_cast<unsigned char>(high * 16 + low));
+    }
+    return true;
+}
+
+// Memory the protection functions hand back.
+struct LocalBlob {
+    DATA_BLOB blob{0, nullptr};
+    ~LocalBlob() {
+        if (blob.pbData != nullptr) {
+            SecureZeroMemory(blob.pbData, blob.cbData);
+            LocalFree(blob.pbData);
+        }
+    }
+};
+
+}  // namespace
+
+bool IsProtectedSecret(std::string_view stored) { return stored.substr(0, Prefix.size()) == Prefix; }
+
+std::string ProtectSecret(std::string_view clear) {
+    DATA_BLOB in{static_cast<DWORD>(clear.size()), reinterpret_cast<BYTE*>(const_cast<char*>(clear.data()))};
+    LocalBlob sealed;
+    if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN | CRYPTPROTECT_LOCAL_MACHINE,
+                          &sealed.blob))
+        throw base::Exception("The password cannot be protected");
+    return std::string(Prefix) + Hex(sealed.blob.pbData, sealed.blob.cbData);
+}
+
+OpenedSecret OpenSecret(std::string_view stored) {
+    if (!IsProtectedSecret(stored)) return {SecretState::Plain, std::string(stored)};
+    std::vector<unsigned char> sealed;
+    if (!FromHex(stored.substr(Prefix.size()), sealed) || sealed.empty()) return {};
+    DATA_BLOB in{static_cast<DWORD>(sealed.size()), sealed.data()};
+    LocalBlob clear;
+    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &clear.blob)) return {};
+    return {SecretState::Opened, std::string(reinterpret_cast<const char*>(clear.blob.pbData), clear.blob.cbData)};
+}
+
+std::string RevealSecret(std::string_view stored) { return OpenSecret(stored).Text; }
+
+}  // namespace platform

@@ -1,0 +1,253 @@
+#include "platform/Socket.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <windows.h>
+
+#include <climits>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+SOCKET S(SocketId socket) { return static_cast<SOCKET>(socket); }
+
+int Fail() { return -1; }  // Winsock keeps the code for WSAGetLastError
+
+// Winsock has no way to wake a connect blocked in another thread but closing the socket, and
+// that frees the handle for reuse under the waiting call. So a connect waits on two events: its
+// own completion and the socket's wake event, which SocketInterrupt sets.
+class WakeEvents {
+public:
+    // The socket's wake event, made at the first need; nullptr when none can be made.
+    HANDLE For(SocketId socket) {
+        std::lock_guard<std::mutex> guard(lock_);
+        HANDLE& event = events_[socket];
+        if (event == nullptr) event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        return event;
+    }
+    void Forget(SocketId socket) {
+        std::lock_guard<std::mutex> guard(lock_);
+        const auto it = events_.find(socket);
+        if (it == events_.end()) return;
+        if (it->second != nullptr) CloseHandle(it->second);
+        events_.erase(it);
+    }
+
+private:
+    std::mutex lock_;
+    std::map<SocketId, HANDLE> events_;
+};
+
+WakeEvents& Wakes() {
+    static WakeEvents wakes;
+    return wakes;
+}
+
+bool MakeAddress(std::string_view dottedIp, int port, sockaddr_in& address) {
+    std::memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    if (port < 0 || port > 65535) return false;
+    address.sin_port = htons(static_cast<u_short>(port));
+    if (dottedIp.empty()) {
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        return true;
+    }
+    std::array<std::uint8_t, 4> octets{};
+    if (!ParseDottedIPv4(dottedIp, octets)) return false;
+    std::memcpy(&address.sin_addr.s_addr, octets.data(), octets.size());
+    return true;
+}
+
+bool ReadAddress(const sockaddr_in& address, std::string& dottedIp, int& port) {
+    if (address.sin_family != AF_INET) return false;
+    std::array<std::uint8_t, 4> octets{};
+    std::memcpy(octets.data(), &address.sin_addr.s_addr, octets.size());
+    dottedIp = DottedIPv4(octets);
+    port = ntohs(address.sin_port);
+    return true;
+}
+
+// For the calls that may come before any component started the library.
+class ScopedLibrary {
+public:
+    ScopedLibrary() { started_ = SocketLibraryStart(); }
+    ~ScopedLibrary() {
+        if (started_) SocketLibraryStop();
+    }
+    ScopedLibrary(const ScopedLibrary&) = delete;
+    ScopedLibrary& operator=(const ScopedLibrary&) = delete;
+
+private:
+    bool started_ = false;
+};
+
+class WinsockNameLookup final : public NameLookup {
+public:
+    NameLookupResult LookupIPv4(const std::string& name) const override {
+        const ScopedLibrary library;
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        const int rc = getaddrinfo(name.c_str(), nullptr, &hints, &found);
+        NameLookupResult result;
+        if (rc != 0 || found == nullptr) {
+            result.Error = rc == WSATRY_AGAIN ? WSATRY_AGAIN : sockerr::HostNotFound;
+            if (found != nullptr) freeaddrinfo(found);
+            return result;
+        }
+        int port = 0;
+        ReadAddress(*reinterpret_cast<const sockaddr_in*>(found->ai_addr), result.Address, port);
+        freeaddrinfo(found);
+        return result;
+    }
+};
+
+int ClampedCount(std::size_t count) { return count > INT_MAX ? INT_MAX : static_cast<int>(count); }
+
+}  // namespace
+
+bool SocketLibraryStart() {
+    WSADATA data{};
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}
+
+void SocketLibraryStop() { WSACleanup(); }
+
+int LastSocketError() { return WSAGetLastError(); }
+
+SocketId SocketOpenTcp() {
+    // Not inherited: a child process must not keep our connection open.
+    const SOCKET s = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    return s == INVALID_SOCKET ? NoSocket : static_cast<SocketId>(s);
+}
+
+int SocketBind(SocketId socket, std::string_view dottedIp, int port) {
+    sockaddr_in address{};
+    if (!MakeAddress(dottedIp, port, address)) {
+        WSASetLastError(sockerr::AddressNotAvailable);
+        return -1;
+    }
+    return bind(S(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR ? Fail() : 0;
+}
+
+int SocketConnect(SocketId socket, std::string_view dottedIp, int port) {
+    sockaddr_in address{};
+    if (!MakeAddress(dottedIp, port, address)) {
+        WSASetLastError(sockerr::AddressNotAvailable);
+        return -1;
+    }
+    const HANDLE wake = Wakes().For(socket);
+    const WSAEVENT done = WSACreateEvent();
+    if (wake == nullptr || done == WSA_INVALID_EVENT) {
+        if (done != WSA_INVALID_EVENT) WSACloseEvent(done);
+        WSASetLastError(sockerr::NoBuffers);
+        return -1;
+    }
+    int error = 0;
+    if (WaitForSingleObject(wake, 0) == WAIT_OBJECT_0) {
+        error = sockerr::Interrupted;
+    } else if (WSAEventSelect(S(socket), done, FD_CONNECT) == SOCKET_ERROR) {
+        error = WSAGetLastError();
+    } else {
+        if (connect(S(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
+            error = WSAGetLastError();
+            if (error == WSAEWOULDBLOCK) {
+                const HANDLE events[2] = {done, wake};
+                const DWORD which = WaitForMultipleObjects(2, events, FALSE, INFINITE);
+                WSANETWORKEVENTS happened{};
+                if (which == WAIT_OBJECT_0 && WSAEnumNetworkEvents(S(socket), done, &happened) == 0) {
+                    error = (happened.lNetworkEvents & FD_CONNECT) != 0 ? happened.iErrorCode[FD_CONNECT_BIT]
+                                                                       : sockerr::Interrupted;
+                } else {
+                    error = sockerr::Interrupted;
+                }
+            }
+        }
+        // Back to a plain blocking socket for the line I/O.
+        WSAEventSelect(S(socket), nullptr, 0);
+        u_long blocking = 0;
+        ioctlsocket(S(socket), FIONBIO, &blocking);
+    }
+    WSACloseEvent(done);
+    if (error == 0) return 0;
+    WSASetLastError(error);
+    return -1;
+}
+
+int SocketSetNoDelay(SocketId socket) {
+    const BOOL on = TRUE;
+    return setsockopt(S(socket), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on) ==
+                   SOCKET_ERROR
+               ? Fail()
+               : 0;
+}
+
+int SocketWaitReadable(SocketId socket, int limitMs) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(S(socket), &readable);
+    timeval limit{limitMs / 1000, (limitMs % 1000) * 1000};
+    const int rc = select(0, &readable, nullptr, nullptr, limitMs < 0 ? nullptr : &limit);
+    if (rc == SOCKET_ERROR) return Fail();
+    return rc > 0 ? 1 : 0;
+}
+
+std::int64_t SocketReceive(SocketId socket, void* buffer, std::size_t count) {
+    const int n = recv(S(socket), static_cast<char*>(buffer), ClampedCount(count), 0);
+    return n == SOCKET_ERROR ? Fail() : n;
+}
+
+std::int64_t SocketSend(SocketId socket, const void* buffer, std::size_t count) {
+    const int n = send(S(socket), static_cast<const char*>(buffer), ClampedCount(count), 0);
+    return n == SOCKET_ERROR ? Fail() : n;
+}
+
+int SocketShutdownSend(SocketId socket) { return shutdown(S(socket), SD_SEND) == SOCKET_ERROR ? Fail() : 0; }
+
+int SocketInterrupt(SocketId socket) {
+    const HANDLE wake = Wakes().For(socket);
+    if (wake == nullptr || !SetEvent(wake)) {
+        WSASetLastError(sockerr::NoBuffers);
+        return -1;
+    }
+    return 0;
+}
+
+int SocketClose(SocketId socket) {
+    Wakes().Forget(socket);
+    return closesocket(S(socket)) == SOCKET_ERROR ? Fail() : 0;
+}
+
+bool SocketLocalAddress(SocketId socket, std::string& dottedIp, int& port) {
+    sockaddr_in address{};
+    int length = sizeof address;
+    if (getsockname(S(socket), reinterpret_cast<sockaddr*>(&address), &length) == SOCKET_ERROR) return false;
+    return ReadAddress(address, dottedIp, port);
+}
+
+bool SocketPeerAddress(SocketId socket, std::string& dottedIp, int& port) {
+    sockaddr_in address{};
+    int length = sizeof address;
+    if (getpeername(S(socket), reinterpret_cast<sockaddr*>(&address), &length) == SOCKET_ERROR) return false;
+    return ReadAddress(address, dottedIp, port);
+}
+
+std::string LocalHostName() {
+    const ScopedLibrary library;
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) == SOCKET_ERROR) return std::string();
+    return name;
+}
+
+const NameLookup& SystemNameLookup() {
+    static const WinsockNameLookup lookup;
+    return lookup;
+}
+
+}  // namespace platform

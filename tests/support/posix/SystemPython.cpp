@@ -1,0 +1,7 @@
+#include "support/SystemPython.h"
+
+namespace support {
+
+bool SystemPythonRuns() { return true; }
+
+}  // namespace support
