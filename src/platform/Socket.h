@@ -54,6 +54,18 @@ int SocketClose(SocketId socket);
 bool SocketLocalAddress(SocketId socket, std::string& dottedIp, int& port);
 bool SocketPeerAddress(SocketId socket, std::string& dottedIp, int& port);
 
+// The serving side, for the test counterparts (scripted peers, listeners that refuse or stall).
+int SocketListen(SocketId socket, int backlog);
+// Blocks until a connection comes (SocketWaitReadable on the listener tells when one waits).
+SocketId SocketAccept(SocketId listener);
+// A connect on a non-blocking socket returns at once, failing with WouldBlock or InProgress
+// while the handshake goes on; SocketWaitWritable tells when it is done.
+int SocketSetNonBlocking(SocketId socket, bool nonBlocking);
+// 1 when writable, 0 when the limit passed first, -1 on failure.
+int SocketWaitWritable(SocketId socket, int limitMs);
+// The close that follows sends a reset instead of the orderly end.
+int SocketResetOnClose(SocketId socket);
+
 std::string LocalHostName();
 
 // Four decimal numbers from 0 to 255 separated by "."; leading zeros keep the number decimal.

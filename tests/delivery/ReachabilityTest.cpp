@@ -1,14 +1,8 @@
 #include "delivery/Reachability.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include "platform/Socket.h"
 #include "support/LoopbackListeners.h"
 
 #include <atomic>
@@ -70,38 +64,35 @@ public:
 class Listener {
 public:
     Listener() {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sin{};
-        sin.sin_family = AF_INET;
-        sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&sin), sizeof sin) != 0 || listen(fd_, 4) != 0) {
+        fd_ = platform::SocketOpenTcp();
+        std::string ip;
+        int port = 0;
+        if (fd_ == platform::NoSocket || platform::SocketBind(fd_, "127.0.0.1", 0) != 0 ||
+            platform::SocketListen(fd_, 4) != 0 || !platform::SocketLocalAddress(fd_, ip, port)) {
             throw std::runtime_error("cannot listen on loopback");
         }
-        socklen_t len = sizeof sin;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&sin), &len);
-        port_ = ntohs(sin.sin_port);
+        port_ = static_cast<std::uint16_t>(port);
     }
     ~Listener() { Close(); }
     void Close() {
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
+        if (fd_ != platform::NoSocket) platform::SocketClose(fd_);
+        fd_ = platform::NoSocket;
     }
     std::uint16_t Port() const { return port_; }
     // Whether a connection came in; if so, whether the peer had already closed it.
     bool Accepted(bool* closedByPeer) const {
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, 0) != 1) return false;
-        const int conn = accept(fd_, nullptr, nullptr);
-        if (conn < 0) return false;
+        if (platform::SocketWaitReadable(fd_, 0) != 1) return false;
+        const platform::SocketId conn = platform::SocketAccept(fd_);
+        if (conn == platform::NoSocket) return false;
         char byte;
-        pollfd c{conn, POLLIN, 0};
-        *closedByPeer = poll(&c, 1, 1000) == 1 && recv(conn, &byte, 1, 0) == 0;
-        close(conn);
+        *closedByPeer = platform::SocketWaitReadable(conn, 1000) == 1 && platform::SocketReceive(conn, &byte, 1) == 0;
+        platform::SocketClose(conn);
         return true;
     }
 
 private:
-    int fd_ = -1;
+    testsupport::SocketLibrary library_;
+    platform::SocketId fd_ = platform::NoSocket;
     std::uint16_t port_ = 0;
 };
 
@@ -177,19 +168,13 @@ TEST(PingHost, WithoutEchoAnswerARefusingPortGivesMinusOne) {
     EXPECT_EQ(PingHost("127.0.0.1", services), -1);
 }
 
-int OpenDescriptors() {
-    int n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
-    return n;
-}
-
 TEST(PingHost, RepeatedChecksLeaveNoSocketOrThreadBehind) {
     Listener smtp;
     FixedEcho noAnswer(-1);
     ReachabilityServices fallback;
     fallback.Echo = &noAnswer;
     fallback.Port = smtp.Port();
-    const int descriptors = OpenDescriptors();
+    const int handles = testsupport::OpenHandleCount();
     const int threads = testsupport::ProcessThreadCount();
     for (int i = 0; i < 5; ++i) {
         EXPECT_GE(PingHost("127.0.0.1", fallback), 0);
@@ -197,7 +182,7 @@ TEST(PingHost, RepeatedChecksLeaveNoSocketOrThreadBehind) {
         EXPECT_TRUE(smtp.Accepted(&closed));
         EXPECT_GE(PingHost("127.0.0.1"), 0);
     }
-    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_EQ(testsupport::OpenHandleCount(), handles);
     // A joined thread may show for a moment longer while the system clears it away.
     for (int i = 0; i < 100 && testsupport::ProcessThreadCount() != threads; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -7,7 +7,6 @@
 #include "mail/IdHeaderList.h"
 #include "support/MailCheck.h"
 #include "support/ScratchDir.h"
-#include "support/SystemPython.h"
 
 namespace {
 
@@ -18,7 +17,6 @@ struct Field {
 };
 
 TEST(HeaderListMailReader, FoldedFieldsReadBackAsTheirValues) {
-    DELVORIN_SKIP_WITHOUT_SYSTEM_PYTHON();
     std::string to;
     for (int i = 1; i <= 8; ++i) to += (i > 1 ? ", " : "") + std::string("user") + std::to_string(i) + "@example.org";
     const std::string quoted = "\"Petrov, Ivan Ivanovich, Chief Engineer of the Northern Branch Office\" "

@@ -1,16 +1,13 @@
-// The scripted peer is checked with a bare socket client, independent of the transport under test.
-#include <arpa/inet.h>
+// The scripted peer is checked with a bare client on the platform's sockets, independent of the
+// transport under test.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <string>
 
+#include "platform/Socket.h"
 #include "support/ScriptedPeer.h"
 
 namespace {
@@ -21,27 +18,24 @@ using testsupport::ScriptedPeerLimits;
 class RawClient {
 public:
     explicit RawClient(int port) {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        fd_ = platform::SocketOpenTcp();
+        if (fd_ == platform::NoSocket || platform::SocketConnect(fd_, "127.0.0.1", port) != 0)
             throw std::runtime_error("connect");
     }
     ~RawClient() { Close(); }
     void Close() {
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
+        if (fd_ != platform::NoSocket) platform::SocketClose(fd_);
+        fd_ = platform::NoSocket;
     }
-    void Send(const std::string& bytes) { ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
+    void Send(const std::string& bytes) {
+        ASSERT_EQ(platform::SocketSend(fd_, bytes.data(), bytes.size()), std::int64_t(bytes.size()));
+    }
     // Everything until the peer closes or it stays quiet for IdleMs.
     std::string ReadToEnd() {
         std::string all;
         char buffer[4096];
-        pollfd p{fd_, POLLIN, 0};
-        while (poll(&p, 1, IdleMs) > 0) {
-            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+        while (platform::SocketWaitReadable(fd_, IdleMs) > 0) {
+            const std::int64_t n = platform::SocketReceive(fd_, buffer, sizeof buffer);
             if (n <= 0) break;
             all.append(buffer, static_cast<std::size_t>(n));
         }
@@ -50,8 +44,7 @@ public:
     std::string ReadLine() {
         std::string line;
         char c = 0;
-        pollfd p{fd_, POLLIN, 0};
-        while (poll(&p, 1, IdleMs) > 0 && recv(fd_, &c, 1, 0) == 1) {
+        while (platform::SocketWaitReadable(fd_, IdleMs) > 0 && platform::SocketReceive(fd_, &c, 1) == 1) {
             line += c;
             if (c == '\n') break;
         }
@@ -61,7 +54,8 @@ public:
 private:
     // Only a failing peer makes the client wait this long; a loaded machine may pause the peer for seconds.
     static constexpr int IdleMs = 10000;
-    int fd_ = -1;
+    testsupport::SocketLibrary library_;
+    platform::SocketId fd_ = platform::NoSocket;
 };
 
 TEST(ScriptedPeer, ReplaysTheDialogueAndRecordsTheClient) {

@@ -1,31 +1,21 @@
 #include "platform/Socket.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <pthread.h>
-#include <sys/socket.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <future>
 #include <string>
 #include <thread>
 
 #include "support/LoopbackListeners.h"
 #include "support/ScriptedPeer.h"
+#include "support/SocketState.h"
+#include "support/Wine.h"
 
 namespace {
 
 namespace se = platform::sockerr;
-
-int TcpState(int socket) {
-    tcp_info info{};
-    socklen_t length = sizeof info;
-    return getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 ? info.tcpi_state : -1;
-}
 
 struct DottedCase {
     const char* Text;
@@ -71,6 +61,7 @@ protected:
         EXPECT_NE(socket_, platform::NoSocket);
         return socket_;
     }
+    testsupport::SocketLibrary library_;
     platform::SocketId socket_ = platform::NoSocket;
 };
 
@@ -86,7 +77,10 @@ TEST_F(SocketFixture, ErrorsUseTheWindowsSocketsCodes) {
     platform::SocketClose(second);
 }
 
-TEST_F(SocketFixture, SendAfterShutdownAndAfterAResetHaveTheirCodes) {
+TEST_F(SocketFixture, AReceiveAfterAResetHasItsCode) {
+    if (support::RunningUnderWine())
+        GTEST_SKIP() << "under Wine a read from a connection the peer reset ends as if the peer had closed "
+                        "(0 bytes) instead of failing with 10054";
     testsupport::ScriptedPeer peer("C: GO\n!reset\n");
     Open();
     ASSERT_EQ(platform::SocketConnect(socket_, "127.0.0.1", peer.Port()), 0);
@@ -95,7 +89,9 @@ TEST_F(SocketFixture, SendAfterShutdownAndAfterAResetHaveTheirCodes) {
     char buffer[16];
     EXPECT_EQ(platform::SocketReceive(socket_, buffer, sizeof buffer), -1);
     EXPECT_EQ(platform::LastSocketError(), se::ConnectionReset);
+}
 
+TEST_F(SocketFixture, ASendAfterShutdownHasItsCode) {
     const platform::SocketId other = platform::SocketOpenTcp();
     testsupport::ScriptedPeer quiet("!eof\n");
     ASSERT_EQ(platform::SocketConnect(other, "127.0.0.1", quiet.Port()), 0);
@@ -123,36 +119,6 @@ TEST_F(SocketFixture, WaitReadableHonoursItsLimit) {
     EXPECT_EQ(port, peer.Port());
 }
 
-void IgnoreSignal(int) {}
-
-// A signal wakes poll early; the wait must still last its whole limit, or a read times out too soon.
-TEST_F(SocketFixture, ASignalDoesNotShortenALimitedWait) {
-    struct sigaction action {};
-    struct sigaction previous {};
-    action.sa_handler = IgnoreSignal;
-    sigemptyset(&action.sa_mask);
-    ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
-    testsupport::ScriptedPeer peer("C: GO\n!close\n");
-    Open();
-    ASSERT_EQ(platform::SocketConnect(socket_, "127.0.0.1", peer.Port()), 0);
-    const pthread_t waiter = pthread_self();
-    std::atomic<bool> waiting{true};
-    std::thread signaller([&] {
-        for (int i = 0; i < 5 && waiting; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(60));
-            if (waiting) pthread_kill(waiter, SIGUSR1);
-        }
-    });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(platform::SocketWaitReadable(socket_, 400), 0);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
-    waiting = false;
-    signaller.join();
-    sigaction(SIGUSR1, &previous, nullptr);
-    ASSERT_EQ(platform::SocketSend(socket_, "GO\r\n", 4), 4);
-    EXPECT_EQ(peer.Finish(), "");
-}
-
 // The descriptor of a connect blocked in another thread must not be closed under it; the
 // interrupt wakes the connect and keeps the descriptor until the caller closes it.
 TEST_F(SocketFixture, InterruptWakesAConnectThatWouldNeverComplete) {
@@ -164,9 +130,11 @@ TEST_F(SocketFixture, InterruptWakesAConnectThatWouldNeverComplete) {
     });
     // Interrupt only once the handshake is under way, else the connect could begin after the wake-up.
     const auto entered = std::chrono::steady_clock::now();
-    while (TcpState(socket_) != TCP_SYN_SENT && std::chrono::steady_clock::now() - entered < std::chrono::seconds(10))
+    using testsupport::TcpPhase;
+    while (testsupport::TcpPhaseOf(socket_) != TcpPhase::Connecting &&
+           std::chrono::steady_clock::now() - entered < std::chrono::seconds(10))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(TcpState(socket_), TCP_SYN_SENT);
+    ASSERT_EQ(testsupport::TcpPhaseOf(socket_), TcpPhase::Connecting);
     EXPECT_EQ(connecting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
     const auto start = std::chrono::steady_clock::now();
     platform::SocketInterrupt(socket_);

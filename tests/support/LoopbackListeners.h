@@ -2,7 +2,21 @@
 // Loopback endpoints that fail a connect in a known way.
 #include <vector>
 
+#include "platform/Socket.h"
+
 namespace testsupport {
+
+// Holds the system's socket library started, for tests that use sockets without a component.
+class SocketLibrary {
+public:
+    SocketLibrary();
+    ~SocketLibrary();
+    SocketLibrary(const SocketLibrary&) = delete;
+    SocketLibrary& operator=(const SocketLibrary&) = delete;
+
+private:
+    bool started_;
+};
 
 // A port bound on 127.0.0.1 and not listening: a connect to it is refused. The port stays
 // reserved for the object's lifetime, so no other test can take it meanwhile.
@@ -15,7 +29,8 @@ public:
     int Port() const noexcept { return port_; }
 
 private:
-    int socket_ = -1;
+    SocketLibrary library_;
+    platform::SocketId socket_ = platform::NoSocket;
     int port_ = 0;
 };
 
@@ -32,12 +47,15 @@ public:
     void MakeRoom();
 
 private:
-    int listener_ = -1;
+    SocketLibrary library_;
+    platform::SocketId listener_ = platform::NoSocket;
     int port_ = 0;
-    std::vector<int> fillers_;
+    std::vector<platform::SocketId> fillers_;
 };
 
 // Threads of this process now.
 int ProcessThreadCount();
+// Open descriptors (handles, on Windows) of this process now.
+int OpenHandleCount();
 
 }  // namespace testsupport

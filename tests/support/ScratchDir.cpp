@@ -31,8 +31,14 @@ ScratchDir::~ScratchDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
+// Not through std::filesystem::path: its narrow names are UTF-8 on Windows, while ours are in the
+// system's code page.
 std::string ScratchDir::File(std::string_view name) const {
-    return (std::filesystem::path(path_) / std::filesystem::path(name).make_preferred()).string();
+    const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
+    std::string path = path_ + separator + std::string(name);
+    for (std::size_t i = path_.size(); i < path.size(); ++i)
+        if (path[i] == '/') path[i] = separator;
+    return path;
 }
 
 std::string ScratchDir::Write(std::string_view name, std::string_view bytes) const {

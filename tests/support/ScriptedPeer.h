@@ -39,6 +39,9 @@
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include "platform/Socket.h"
+#include "support/LoopbackListeners.h"
 #include <vector>
 
 namespace testsupport {
@@ -106,8 +109,9 @@ private:
 
     ScriptedPeerLimits limits_;
     std::vector<Step> steps_;
-    int listener_ = -1;
-    int client_ = -1;
+    SocketLibrary library_;  // first, so that it outlives the sockets
+    platform::SocketId listener_ = platform::NoSocket;
+    platform::SocketId client_ = platform::NoSocket;
     int port_ = 0;
     std::string pending_;  // received and not yet consumed by a step
 

@@ -1,11 +1,10 @@
 #pragma once
-// The real SMTP server of the tests (tools/smtp_test_server.py over Debian's aiosmtpd), run as a
-// child process on 127.0.0.1 with a port of its own choosing; it ends with this object.
+// The real SMTP server of the tests (tools/smtp_test_server.py over Debian's aiosmtpd) on
+// 127.0.0.1 with a port of its own choosing; it ends with this object. A Linux test starts it as
+// a child; a Windows test under Wine asks the Linux-side fixture (tools/linux_side_fixture.py).
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "support/ChildProcess.h"
 
 namespace support {
 
@@ -20,17 +19,23 @@ public:
     // Received messages go to folder as 0001.eml, 0001.env, ... Raises std::runtime_error when
     // the server does not come up.
     explicit SmtpTestServer(const std::string& folder, const SmtpTestServerOptions& options = {});
+    ~SmtpTestServer();
+    SmtpTestServer(const SmtpTestServer&) = delete;
+    SmtpTestServer& operator=(const SmtpTestServer&) = delete;
 
     int Port() const noexcept { return port_; }
-    int Pid() const noexcept { return process_->Pid(); }
+    // The server's process id; -1 where it runs on the other side.
+    int Pid() const noexcept;
     // The paths of the received messages (.eml), in the order of arrival.
     std::vector<std::string> Messages() const;
     // The envelope file of a message: "mail-from X", "rcpt-to Y" lines and "login NAME".
     static std::string EnvelopeOf(const std::string& messagePath);
 
 private:
+    struct Runner;  // what keeps the server running, per system
+
     std::string folder_;
-    std::unique_ptr<ChildProcess> process_;
+    std::unique_ptr<Runner> runner_;
     int port_ = 0;
 };
 

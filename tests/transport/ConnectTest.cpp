@@ -1,7 +1,3 @@
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +8,7 @@
 #include "support/FakeNameLookup.h"
 #include "support/LoopbackListeners.h"
 #include "support/ScriptedPeer.h"
+#include "support/SocketState.h"
 #include "transport/IdException.h"
 #include "transport/IdIOHandlerSocket.h"
 #include "transport/IdStack.h"
@@ -22,12 +19,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using testsupport::FakeNameLookup;
 using testsupport::ScriptedPeer;
-
-int TcpState(int socket) {
-    tcp_info info{};
-    socklen_t length = sizeof info;
-    return getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 ? info.tcpi_state : -1;
-}
 
 long long MsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -182,10 +173,7 @@ TEST_F(ConnectTest, NagleOffSetsNoDelay) {
     client.SetHost("127.0.0.1");
     client.SetPort(peer.Port());
     client.ConnectToHost(0);
-    int on = 0;
-    socklen_t length = sizeof on;
-    ASSERT_EQ(getsockopt(handler.Binding()->Handle(), IPPROTO_TCP, TCP_NODELAY, &on, &length), 0);
-    EXPECT_NE(on, 0);
+    EXPECT_TRUE(testsupport::NoDelayIsOn(handler.Binding()->Handle()));
     EXPECT_FALSE(client.OwnsSocketHandler());
     client.CloseConnection();
     EXPECT_EQ(client.IOHandler(), &handler) << "a handler given to the client stays";
@@ -222,7 +210,7 @@ TEST_F(ConnectTest, ACompletedConnectIsNoticedAtTheEndOfItsStep) {
     // loaded machine cannot spill into a second step.
     handler.ConnectWaitSleep = [&](int ms) {
         sleeps.push_back(ms);
-        for (int i = 0; i < 2000 && TcpState(handler.Binding()->Handle()) != TCP_ESTABLISHED; ++i)
+        for (int i = 0; i < 2000 && testsupport::TcpPhaseOf(handler.Binding()->Handle()) != testsupport::TcpPhase::Established; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     };

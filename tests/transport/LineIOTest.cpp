@@ -10,6 +10,7 @@
 #include "platform/Socket.h"
 #include "transport/IdException.h"
 #include "transport/IdIOHandlerSocket.h"
+#include "support/Wine.h"
 
 namespace {
 
@@ -156,6 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(PeerReset, ReadsRaiseTheResetWithItsCode) {
+    if (support::RunningUnderWine())
+        GTEST_SKIP() << "under Wine a read from a connection the peer reset ends as if the peer had closed "
+                        "(0 bytes) instead of failing with 10054";
     Connected s("S: 220\nC: GO\n!reset\n");
     s.Client->ReadTimeout = 3000;
     EXPECT_EQ(s.Client->ReadLine(), "220");

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -226,6 +227,38 @@ std::string LocalHostName() {
 const NameLookup& SystemNameLookup() {
     static const PosixNameLookup lookup;
     return lookup;
+}
+
+int SocketListen(SocketId socket, int backlog) { return listen(static_cast<int>(socket), backlog) < 0 ? Fail() : 0; }
+
+SocketId SocketAccept(SocketId listener) {
+    for (;;) {
+        const int fd = accept4(static_cast<int>(listener), nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) return fd;
+        if (errno != EINTR) return Fail();
+    }
+}
+
+int SocketSetNonBlocking(SocketId socket, bool nonBlocking) {
+    const int fd = static_cast<int>(socket);
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0) return Fail();
+    return fcntl(fd, F_SETFL, nonBlocking ? flags | O_NONBLOCK : flags & ~O_NONBLOCK) < 0 ? Fail() : 0;
+}
+
+int SocketWaitWritable(SocketId socket, int limitMs) {
+    pollfd p{static_cast<int>(socket), POLLOUT, 0};
+    for (;;) {
+        const int rc = poll(&p, 1, limitMs);
+        if (rc > 0) return 1;
+        if (rc == 0) return 0;
+        if (errno != EINTR) return Fail();
+    }
+}
+
+int SocketResetOnClose(SocketId socket) {
+    const linger abort{1, 0};
+    return setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_LINGER, &abort, sizeof abort) < 0 ? Fail() : 0;
 }
 
 }  // namespace platform

@@ -21,31 +21,45 @@ int Fail() { return -1; }  // Winsock keeps the code for WSAGetLastError
 // Winsock has no way to wake a connect blocked in another thread but closing the socket, and
 // that frees the handle for reuse under the waiting call. So a connect waits on two events: its
 // own completion and the socket's wake event, which SocketInterrupt sets.
-class WakeEvents {
+// Winsock cannot tell whether a socket is non-blocking either, so that is kept here too.
+class SocketStates {
 public:
     // The socket's wake event, made at the first need; nullptr when none can be made.
-    HANDLE For(SocketId socket) {
+    HANDLE WakeEvent(SocketId socket) {
         std::lock_guard<std::mutex> guard(lock_);
-        HANDLE& event = events_[socket];
+        HANDLE& event = states_[socket].Wake;
         if (event == nullptr) event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         return event;
     }
+    bool NonBlocking(SocketId socket) {
+        std::lock_guard<std::mutex> guard(lock_);
+        const auto it = states_.find(socket);
+        return it != states_.end() && it->second.NonBlocking;
+    }
+    void SetNonBlocking(SocketId socket, bool nonBlocking) {
+        std::lock_guard<std::mutex> guard(lock_);
+        states_[socket].NonBlocking = nonBlocking;
+    }
     void Forget(SocketId socket) {
         std::lock_guard<std::mutex> guard(lock_);
-        const auto it = events_.find(socket);
-        if (it == events_.end()) return;
-        if (it->second != nullptr) CloseHandle(it->second);
-        events_.erase(it);
+        const auto it = states_.find(socket);
+        if (it == states_.end()) return;
+        if (it->second.Wake != nullptr) CloseHandle(it->second.Wake);
+        states_.erase(it);
     }
 
 private:
+    struct State {
+        HANDLE Wake = nullptr;
+        bool NonBlocking = false;
+    };
     std::mutex lock_;
-    std::map<SocketId, HANDLE> events_;
+    std::map<SocketId, State> states_;
 };
 
-WakeEvents& Wakes() {
-    static WakeEvents wakes;
-    return wakes;
+SocketStates& States() {
+    static SocketStates states;
+    return states;
 }
 
 bool MakeAddress(std::string_view dottedIp, int port, sockaddr_in& address) {
@@ -142,7 +156,11 @@ int SocketConnect(SocketId socket, std::string_view dottedIp, int port) {
         WSASetLastError(sockerr::AddressNotAvailable);
         return -1;
     }
-    const HANDLE wake = Wakes().For(socket);
+    if (States().NonBlocking(socket)) {
+        return connect(S(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR ? Fail()
+                                                                                                             : 0;
+    }
+    const HANDLE wake = States().WakeEvent(socket);
     const WSAEVENT done = WSACreateEvent();
     if (wake == nullptr || done == WSA_INVALID_EVENT) {
         if (done != WSA_INVALID_EVENT) WSACloseEvent(done);
@@ -211,7 +229,7 @@ std::int64_t SocketSend(SocketId socket, const void* buffer, std::size_t count) 
 int SocketShutdownSend(SocketId socket) { return shutdown(S(socket), SD_SEND) == SOCKET_ERROR ? Fail() : 0; }
 
 int SocketInterrupt(SocketId socket) {
-    const HANDLE wake = Wakes().For(socket);
+    const HANDLE wake = States().WakeEvent(socket);
     if (wake == nullptr || !SetEvent(wake)) {
         WSASetLastError(sockerr::NoBuffers);
         return -1;
@@ -220,7 +238,7 @@ int SocketInterrupt(SocketId socket) {
 }
 
 int SocketClose(SocketId socket) {
-    Wakes().Forget(socket);
+    States().Forget(socket);
     return closesocket(S(socket)) == SOCKET_ERROR ? Fail() : 0;
 }
 
@@ -248,6 +266,44 @@ std::string LocalHostName() {
 const NameLookup& SystemNameLookup() {
     static const WinsockNameLookup lookup;
     return lookup;
+}
+
+int SocketListen(SocketId socket, int backlog) { return listen(S(socket), backlog) == SOCKET_ERROR ? Fail() : 0; }
+
+SocketId SocketAccept(SocketId listener) {
+    const SOCKET s = accept(S(listener), nullptr, nullptr);
+    if (s == INVALID_SOCKET) return NoSocket;
+    // An accepted socket takes over the listener's inheritance; a child must not hold it.
+    SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+    return static_cast<SocketId>(s);
+}
+
+int SocketSetNonBlocking(SocketId socket, bool nonBlocking) {
+    u_long value = nonBlocking ? 1 : 0;
+    if (ioctlsocket(S(socket), FIONBIO, &value) == SOCKET_ERROR) return Fail();
+    States().SetNonBlocking(socket, nonBlocking);
+    return 0;
+}
+
+int SocketWaitWritable(SocketId socket, int limitMs) {
+    fd_set writable, failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(S(socket), &writable);
+    FD_SET(S(socket), &failed);
+    timeval limit{limitMs / 1000, (limitMs % 1000) * 1000};
+    const int rc = select(0, nullptr, &writable, &failed, limitMs < 0 ? nullptr : &limit);
+    if (rc == SOCKET_ERROR) return Fail();
+    // A connect that failed is done too; its outcome shows at the next call on the socket.
+    return rc > 0 ? 1 : 0;
+}
+
+int SocketResetOnClose(SocketId socket) {
+    const linger abort{1, 0};
+    return setsockopt(S(socket), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort) ==
+                   SOCKET_ERROR
+               ? Fail()
+               : 0;
 }
 
 }  // namespace platform

@@ -1,15 +1,7 @@
 #include "support/ScriptedPeer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <stdexcept>
 
 namespace testsupport {
@@ -48,27 +40,23 @@ ScriptedPeer::ScriptedPeer(std::string_view transcript, ScriptedPeerLimits limit
         for (const std::string& e : errors) all += e + "\n";
         throw std::invalid_argument("bad transcript:\n" + all);
     }
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener_ < 0) throw std::runtime_error("scripted peer: no socket");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0 || listen(listener_, 16) < 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) < 0) {
-        close(listener_);
-        throw std::runtime_error(std::string("scripted peer: cannot listen: ") + std::strerror(errno));
+    listener_ = platform::SocketOpenTcp();
+    if (listener_ == platform::NoSocket) throw std::runtime_error("scripted peer: no socket");
+    std::string ip;
+    if (platform::SocketBind(listener_, "127.0.0.1", 0) != 0 || platform::SocketListen(listener_, 16) != 0 ||
+        !platform::SocketLocalAddress(listener_, ip, port_)) {
+        const int error = platform::LastSocketError();
+        platform::SocketClose(listener_);
+        throw std::runtime_error("scripted peer: cannot listen: error " + std::to_string(error));
     }
-    port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Run(); });
 }
 
 ScriptedPeer::~ScriptedPeer() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
-    if (client_ >= 0) close(client_);
-    if (listener_ >= 0) close(listener_);
+    if (client_ != platform::NoSocket) platform::SocketClose(client_);
+    if (listener_ != platform::NoSocket) platform::SocketClose(listener_);
 }
 
 std::string ScriptedPeer::Finish(int limitMs) {
@@ -206,11 +194,10 @@ void ScriptedPeer::Run() {
 bool ScriptedPeer::AcceptClient() {
     const auto deadline = Clock::now() + std::chrono::milliseconds(limits_.AcceptMs);
     while (!Stopped()) {
-        pollfd p{listener_, POLLIN, 0};
-        const int rc = poll(&p, 1, std::min(SliceMs, MsLeft(deadline)));
+        const int rc = platform::SocketWaitReadable(listener_, std::min(SliceMs, MsLeft(deadline)));
         if (rc > 0) {
-            client_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client_ >= 0) {
+            client_ = platform::SocketAccept(listener_);
+            if (client_ != platform::NoSocket) {
                 std::lock_guard<std::mutex> guard(mutex_);
                 ++connections_;
                 return true;
@@ -222,29 +209,27 @@ bool ScriptedPeer::AcceptClient() {
 }
 
 void ScriptedPeer::CloseClient(bool reset) {
-    if (client_ < 0) return;
+    if (client_ == platform::NoSocket) return;
     if (reset) {
-        linger abort{1, 0};
-        setsockopt(client_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        platform::SocketResetOnClose(client_);
     } else {
         // Take in what the client already sent, so that the close is a plain end and not a reset.
         while (ReadSome(0) == 1) {
         }
     }
-    close(client_);
-    client_ = -1;
+    platform::SocketClose(client_);
+    client_ = platform::NoSocket;
 }
 
 bool ScriptedPeer::SendAll(std::string_view bytes, const Step& step) {
-    if (client_ < 0) {
+    if (client_ == platform::NoSocket) {
         Fail(step, "no connection to send on");
         return false;
     }
     while (!bytes.empty()) {
-        const ssize_t n = send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        const std::int64_t n = platform::SocketSend(client_, bytes.data(), bytes.size());
         if (n < 0) {
-            if (errno == EINTR) continue;
-            Fail(step, std::string("cannot send: ") + std::strerror(errno));
+            Fail(step, "cannot send: error " + std::to_string(platform::LastSocketError()));
             return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -253,21 +238,20 @@ bool ScriptedPeer::SendAll(std::string_view bytes, const Step& step) {
 }
 
 int ScriptedPeer::ReadSome(int limitMs) {
-    if (client_ < 0) return 0;
+    if (client_ == platform::NoSocket) return 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
     do {
-        pollfd p{client_, POLLIN, 0};
-        const int rc = poll(&p, 1, std::min(SliceMs, MsLeft(deadline)));
+        const int rc = platform::SocketWaitReadable(client_, std::min(SliceMs, MsLeft(deadline)));
         if (rc > 0) {
             char buffer[65536];
-            const ssize_t n = recv(client_, buffer, sizeof buffer, 0);
+            const std::int64_t n = platform::SocketReceive(client_, buffer, sizeof buffer);
             if (n > 0) {
                 pending_.append(buffer, static_cast<std::size_t>(n));
                 std::lock_guard<std::mutex> guard(mutex_);
                 received_.append(buffer, static_cast<std::size_t>(n));
                 return 1;
             }
-            if (n == 0 || (errno != EINTR && errno != EAGAIN)) return 0;
+            if (n == 0 || platform::LastSocketError() != platform::sockerr::WouldBlock) return 0;
         }
     } while (!Stopped() && MsLeft(deadline) > 0);
     return -1;
@@ -285,7 +269,7 @@ bool ScriptedPeer::ReadUntil(std::string_view until, std::size_t count, int limi
             pending_.erase(0, take);
             return true;
         }
-        if (client_ < 0) {
+        if (client_ == platform::NoSocket) {
             Fail(step, "no connection to read from");
             return false;
         }
@@ -356,7 +340,7 @@ bool ScriptedPeer::ExpectSilence(const Step& step) {
 
 bool ScriptedPeer::ExpectClose(const Step& step) {
     if (pending_.empty()) {
-        const int rc = client_ < 0 ? 0 : ReadSome(limits_.ReadMs);
+        const int rc = client_ == platform::NoSocket ? 0 : ReadSome(limits_.ReadMs);
         while (rc == 1 && ReadSome(0) == 1) {
         }
         if (rc < 0 && pending_.empty()) {
@@ -407,7 +391,7 @@ bool ScriptedPeer::RunStep(const Step& step) {
 }
 
 void ScriptedPeer::AwaitEnd() {
-    if (client_ < 0) return;
+    if (client_ == platform::NoSocket) return;
     {
         std::lock_guard<std::mutex> guard(mutex_);
         if (!failures_.empty()) return;

@@ -1,0 +1,7 @@
+#include "support/Wine.h"
+
+namespace support {
+
+bool RunningUnderWine() { return false; }
+
+}  // namespace support

@@ -1,0 +1,161 @@
+#!/usr/bin/python3
+"""The Linux side of the Windows tests: what a Windows program under Wine cannot start itself.
+
+A Windows program cannot start Debian's Python, so this fixture runs on the Linux side, on
+127.0.0.1 only, and does two things on request, one request per connection (a line of
+tab-separated words):
+
+  serve FOLDER [USER PASSWORD [required]]
+      starts tools/smtp_test_server.py for FOLDER and answers with its port on a line; the
+      server ends when the connection does.
+  check MESSAGE ARG...
+      runs tools/check_mail.py on MESSAGE with the arguments and answers with its exit code on a
+      line, then its output; the connection then closes.
+
+Windows paths (C:\\..., Z:\\...) in a request are read through the Wine prefix's drive links.
+
+  linux_side_fixture.py start --prefix WINEPREFIX --state FOLDER
+      runs in the background and writes FOLDER/fixture.port and FOLDER/fixture.pid once it listens.
+  linux_side_fixture.py stop --state FOLDER
+      ends it and every server it started.
+"""
+import argparse
+import os
+import re
+import signal
+import socket
+import subprocess
+import sys
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PYTHON = "/usr/bin/python3"
+DRIVE_PATH = re.compile(r"^([^=]*=)?([A-Za-z]):[\\/](.*)$")
+
+
+def linux_path(prefix, text):
+    """A Windows path in the prefix as a Linux path; any other text as it is."""
+    match = DRIVE_PATH.match(text)
+    if not match:
+        return text
+    head, drive, rest = match.groups()
+    root = os.path.realpath(os.path.join(prefix, "dosdevices", drive.lower() + ":"))
+    return (head or "") + os.path.join(root, rest.replace("\\", "/"))
+
+
+def read_line(conn):
+    data = b""
+    while not data.endswith(b"\n"):
+        chunk = conn.recv(1)
+        if not chunk:
+            break
+        data += chunk
+    return data.decode("utf-8").rstrip("\r\n")
+
+
+def serve(conn, prefix, words):
+    if len(words) not in (1, 3, 4) or (len(words) == 4 and words[3] != "required"):
+        conn.sendall(b"error: serve FOLDER [USER PASSWORD [required]]\n")
+        return
+    argv = [PYTHON, os.path.join(HERE, "smtp_test_server.py"), "--folder", linux_path(prefix, words[0])]
+    if len(words) >= 3:
+        argv += ["--user", words[1], "--password", words[2]]
+    if len(words) == 4:
+        argv.append("--auth-required")
+    server = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    try:
+        conn.sendall(server.stdout.readline())
+        # The server lives as long as the Windows side holds the connection.
+        while conn.recv(4096):
+            pass
+    finally:
+        server.stdin.close()
+        try:
+            server.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
+
+
+def check(conn, prefix, words):
+    argv = [PYTHON, os.path.join(HERE, "check_mail.py")] + [linux_path(prefix, w) for w in words]
+    done = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    conn.sendall(b"%d\n" % done.returncode + done.stdout)
+
+
+def handle(conn, prefix):
+    with conn:
+        words = read_line(conn).split("\t")
+        if words[0] == "serve":
+            serve(conn, prefix, words[1:])
+        elif words[0] == "check":
+            check(conn, prefix, words[1:])
+        else:
+            conn.sendall(b"error: unknown request\n")
+
+
+def run(prefix, state):
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(16)
+    signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
+    for name, value in (("fixture.pid", os.getpid()), ("fixture.port", listener.getsockname()[1])):
+        with open(os.path.join(state, name + ".part"), "w") as f:
+            f.write("%d\n" % value)
+        os.replace(os.path.join(state, name + ".part"), os.path.join(state, name))
+    while True:
+        conn, _ = listener.accept()
+        threading.Thread(target=handle, args=(conn, prefix), daemon=True).start()
+
+
+def start(args):
+    os.makedirs(args.state, exist_ok=True)
+    stop(args)
+    if os.fork() == 0:
+        # Detached, with nothing of ctest's: a process holding its pipe would hold up the test.
+        os.setsid()
+        devnull = os.open(os.devnull, os.O_RDWR)
+        for fd in (0, 1, 2):
+            os.dup2(devnull, fd)
+        run(args.prefix, args.state)
+        os._exit(0)
+    port_file = os.path.join(args.state, "fixture.port")
+    for _ in range(300):
+        if os.path.exists(port_file):
+            print("Linux-side fixture on port", open(port_file).read().strip())
+            return 0
+        time.sleep(0.1)
+    print("the Linux-side fixture did not start", file=sys.stderr)
+    return 1
+
+
+def stop(args):
+    pid_file = os.path.join(args.state, "fixture.pid")
+    if os.path.exists(pid_file):
+        try:
+            pid = int(open(pid_file).read())
+            # Its own process group: the servers it started go with it.
+            os.killpg(pid, signal.SIGTERM)
+        except (ValueError, ProcessLookupError, PermissionError):
+            pass
+        os.remove(pid_file)
+    port_file = os.path.join(args.state, "fixture.port")
+    if os.path.exists(port_file):
+        os.remove(port_file)
+    return 0
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("action", choices=["start", "stop"])
+    p.add_argument("--prefix", help="the Wine prefix whose drives the paths name")
+    p.add_argument("--state", required=True, help="where the port and process id are kept")
+    args = p.parse_args()
+    if args.action == "start" and not args.prefix:
+        p.error("start needs --prefix")
+    return start(args) if args.action == "start" else stop(args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
