@@ -8,6 +8,8 @@
 set -euo pipefail
 action=$1 wine=$2 wineserver=$3
 export WINEPREFIX=$4 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+# The locale of every test program (see cmake/Windows.cmake), so that Wine's services keep it too.
+export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 TZ=Europe/Moscow
 
 case $action in
 start)

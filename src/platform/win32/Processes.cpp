@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace platform {
@@ -81,7 +82,9 @@ public:
         DWORD needed = 0;
         if (!psapi.EnumProcessModules(process.Get(), &first, sizeof first, &needed) || first == nullptr)
             return std::nullopt;
-        std::vector<char> name(maxLength + 1, '\0');
+        // Read whole and cut here: a buffer too small for the name fails the call under Wine
+        // instead of cutting the name.
+        std::vector<char> name(std::max<std::size_t>(maxLength + 1, 32768), '\0');
         const DWORD length = psapi.GetModuleFileNameExA(process.Get(), first, name.data(), static_cast<DWORD>(name.size()));
         if (length == 0) return std::nullopt;
         std::string path(name.data());

@@ -8,13 +8,7 @@ namespace support {
 
 namespace {
 
-// The build folder as this Windows program sees it: through Wine's drive for the Linux root.
-std::string FixturePortFile() {
-    std::string path = std::string("Z:") + DELVORIN_BINARY_DIR + "/linux-side/fixture.port";
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
+std::string FixturePortFile() { return WindowsPathOfLinuxPath(std::string(DELVORIN_BINARY_DIR) + "/linux-side/fixture.port"); }
 
 int FixturePort() {
     std::ifstream in(FixturePortFile());
@@ -26,6 +20,13 @@ int FixturePort() {
 }
 
 }  // namespace
+
+std::string WindowsPathOfLinuxPath(const std::string& linuxPath) {
+    std::string path = "Z:" + linuxPath;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
 
 LinuxSideRequest::LinuxSideRequest(const std::vector<std::string>& words) {
     const int port = FixturePort();

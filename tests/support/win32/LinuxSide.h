@@ -9,6 +9,10 @@
 
 namespace support {
 
+// A path of the Linux side as a Windows program under Wine reaches it: through the drive Z:,
+// which Wine gives the Linux root.
+std::string WindowsPathOfLinuxPath(const std::string& linuxPath);
+
 class LinuxSideRequest {
 public:
     // Raises std::runtime_error when the fixture is not there.

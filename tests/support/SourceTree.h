@@ -1,0 +1,12 @@
+#pragma once
+// Files of the source tree (fixtures, expected outputs) at a path this test program can open.
+#include <string>
+
+namespace support {
+
+// relative uses "/" between its folders.
+std::string SourceFile(const std::string& relative);
+// The same in the build folder.
+std::string BuildFile(const std::string& relative);
+
+}  // namespace support
