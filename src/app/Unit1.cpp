@@ -6,6 +6,7 @@
 #include "base/DateFormat.h"
 #include "base/TextUtil.h"
 #include "delivery/DeliveryAttempt.h"
+#include "delivery/MailLog.h"
 #include "platform/FileSearch.h"
 #include "platform/FormatSettings.h"
 
@@ -53,9 +54,13 @@ TForm1::TForm1(TApplicationHost& application, TUserDialogs& dialogs, platform::T
       Label5{W("Сюда можно ввести \nкраткий текст письма")},
       Button1{W("Отправить")},
       Button2{W("Выход")},
+      Button4{W("Журнал")},
       Image2{W("О программе")},
       RzTrayIcon1{W("Программа ожидает завершения пополнения")},
       CheckBox1Caption(W("Запомнить")),
+      MenuOpen{W("Открыть")},
+      MenuLog{W("Журнал")},
+      MenuExit{W("Выход")},
       Edit1(""),
       Edit2(W("Название клиента")),
       Edit3(W("адрес отправителя")),
@@ -148,6 +153,7 @@ void TForm1::FormCreate(TObject*) {
         Timer3.SetEnabled(true);
         Timer2.SetInterval(kResumeWaitMs);
         Timer1.SetEnabled(false);
+        SetStatus(TJobPhase::Resuming, Timer3.Interval() + kResumeWaitMs);
     }
 }
 
@@ -156,6 +162,11 @@ void TForm1::FormDestroy(TObject*) {
 }
 
 void TForm1::Button1Click(TObject*) {
+    // Once the window can come back from the tray, a second request could start a second watch.
+    if (JobPending()) {
+        dialogs_.ShowMessage(W("Отправка уже ожидается.\n") + StatusText());
+        return;
+    }
     const std::string recipient = base::Copy(Edit4.Text(), 1, kRecipientCheckLength);
     if (Edit2.Text().empty()) {
         dialogs_.ShowMessage(W("Незаполнено поле \" Название организации клиента\""));
@@ -177,9 +188,48 @@ void TForm1::Button1Click(TObject*) {
     TrayMinimizeAction();
     SetVisible(false);
     Timer1.SetInterval(kFirstPollMs);
+    // A job stopped by an error left the watch disabled; a new request starts it again.
+    Timer1.SetEnabled(true);
+    SetStatus(TJobPhase::WaitingForUpdate, kFirstPollMs);
 }
 
-void TForm1::Button2Click(TObject*) { Close(); }
+void TForm1::Button2Click(TObject*) {
+    if (JobPending() &&
+        !dialogs_.Ask(W("Файлы USR ещё не отправлены. Если выйти сейчас, отправка не состоится до "
+                        "следующего запуска программы. Выйти?")))
+        return;
+    Close();
+}
+
+void TForm1::Button4Click(TObject*) {
+    MailLog.Load(delivery::LogFilePath(ProgramFolder()));
+    application_.ShowMailLog();
+}
+
+bool TForm1::JobPending() const {
+    const auto ticking = [](const TTimer& timer) { return timer.Enabled() && timer.Interval() > 0; };
+    return attempting_ || ticking(Timer1) || ticking(Timer2) || ticking(Timer3);
+}
+
+base::TDateTime TForm1::Now() const { return services_.Clock->Now(); }
+
+std::string TForm1::StatusText() const {
+    return JobStatusText(status_, Now(), platform::FormatSettingsOf(services_.Locale));
+}
+
+std::string TForm1::TrayHint() const {
+    return JobTrayHint(status_, Now(), platform::FormatSettingsOf(services_.Locale), RzTrayIcon1.Hint);
+}
+
+void TForm1::SetStatus(TJobPhase phase, int nextInMs) {
+    status_.Phase = phase;
+    status_.NextCheck = Now() + nextInMs / 86400000.0;
+    Changed("Status");
+}
+
+void TForm1::SetOutcome(bool sent, std::string reason) {
+    status_.LastOutcome = TJobOutcome{Now(), sent, std::move(reason)};
+}
 
 void TForm1::Image2Click(TObject*) { application_.ShowAboutBox(); }
 
@@ -207,18 +257,21 @@ bool TForm1::UpdateRunning() const {
 }
 
 void TForm1::Timer1Timer(TObject*) {
-    if (!UpdateRunning()) {
+    const bool running = UpdateRunning();
+    if (!running) {
         Timer1.SetEnabled(false);
         Timer2.SetInterval(kPollMs);
         Timer2.SetEnabled(true);
     }
     Timer1.SetInterval(kPollMs);
+    SetStatus(running ? TJobPhase::WaitingForUpdate : TJobPhase::WaitingToSend, kPollMs);
 }
 
 void TForm1::Timer3Timer(TObject*) {
     SetVisible(false);
     Timer3.SetEnabled(false);
     Timer2.SetEnabled(true);
+    SetStatus(TJobPhase::Resuming, Timer2.Interval());
 }
 
 void TForm1::Timer2Timer(TObject*) {
@@ -232,16 +285,34 @@ void TForm1::Timer2Timer(TObject*) {
     services.SendUsrMail = services_.SendUsrMail;
     services.IsTransientMailError = services_.IsTransientMailError;
     FormRecord record(*this);
-    switch (delivery::RunDeliveryAttempt(record, services)) {
+    delivery::AttemptOutcome outcome{};
+    attempting_ = true;
+    SetStatus(TJobPhase::Sending);
+    try {
+        outcome = delivery::RunDeliveryAttempt(record, services);
+    } catch (const std::exception& error) {
+        attempting_ = false;
+        SetOutcome(false, ErrorDisplayText(error.what()));
+        SetStatus(TJobPhase::Stalled);
+        throw;
+    }
+    attempting_ = false;
+    switch (outcome) {
         case delivery::AttemptOutcome::Sent:
+            SetOutcome(true, {});
+            SetStatus(TJobPhase::Sent);
             Close();
             break;
         case delivery::AttemptOutcome::Retry:
             Timer2.SetInterval(delivery::kRetryIntervalMs);
             Timer2.SetEnabled(true);
+            SetOutcome(false, {});
+            SetStatus(TJobPhase::Retrying, delivery::kRetryIntervalMs);
             break;
         case delivery::AttemptOutcome::Deferred:
             SetAutostartEntry(kAutostartName, false);
+            SetOutcome(false, {});
+            SetStatus(TJobPhase::Deferred);
             Close();
             break;
     }

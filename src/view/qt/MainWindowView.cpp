@@ -132,8 +132,22 @@ MainWindowView::MainWindowView(TForm1& model, QWidget* parent)
     connect(exit_, &QPushButton::clicked, this, [this] { model_.Dispatch(&TForm1::Button2Click); });
     connect(about_, &ClickablePicture::Clicked, this, [this] { model_.Dispatch(&TForm1::Image2Click); });
 
+    log_ = new QPushButton(ToQt(model.Button4.Caption), this);
+    log_->setObjectName(QStringLiteral("Button4"));
+    log_->setFlat(true);
+    connect(log_, &QPushButton::clicked, this, [this] { model_.Dispatch(&TForm1::Button4Click); });
+
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("StatusLine"));
+    status_->setTextFormat(Qt::PlainText);
+    status_->setWordWrap(true);
+    status_->setFrameShape(QFrame::StyledPanel);
+    status_->setMargin(4);
+    ShowStatus();
+
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(remember_);
+    bottom->addWidget(log_);
     bottom->addStretch();
     bottom->addWidget(send_);
     bottom->addWidget(exit_);
@@ -143,6 +157,7 @@ MainWindowView::MainWindowView(TForm1& model, QWidget* parent)
     layout->setSpacing(10);
     layout->addLayout(top);
     layout->addLayout(middle, 1);
+    layout->addWidget(status_);
     layout->addLayout(bottom);
     // No maximize button, and no resizing either: the layout has one sensible size.
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -155,6 +170,8 @@ MainWindowView::MainWindowView(TForm1& model, QWidget* parent)
             remember_->setChecked(model_.CheckBox1.Checked());
         else if (controlName == "Visible")
             FollowModelVisibility();
+        else if (controlName == "Status")
+            ShowStatus();
         else
             ShowField(controlName);
     };
@@ -198,6 +215,13 @@ void MainWindowView::ShowMemo() {
     showingMemo_ = false;
 }
 
+void MainWindowView::ShowStatus() {
+    const QString text = ToQt(model_.StatusText());
+    status_->setText(text);
+    status_->setVisible(!text.isEmpty());
+    emit StatusChanged();
+}
+
 void MainWindowView::FollowModelVisibility() {
     if (model_.Visible()) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -235,9 +259,12 @@ void MainWindowView::changeEvent(QEvent* event) {
 }
 
 void MainWindowView::closeEvent(QCloseEvent* event) {
-    // The system menu's close ends the program as "Выход" does.
-    if (!model_.Closed()) model_.Dispatch([this] { model_.Close(); });
-    event->accept();
+    // The system menu's close ends the program as "Выход" does, asking first while a job is pending.
+    if (!model_.Closed()) model_.Dispatch(&TForm1::Button2Click);
+    if (model_.Closed())
+        event->accept();
+    else
+        event->ignore();
 }
 
 }  // namespace qtview

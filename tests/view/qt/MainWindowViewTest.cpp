@@ -3,6 +3,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QFileInfo>
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/Locale.h"
 #include "view/qt/DesktopProgram.h"
+#include "view/qt/MailLogView.h"
 #include "view/qt/QtText.h"
 
 namespace {
@@ -37,6 +41,7 @@ private slots:
     void init() {
         folder_ = std::make_unique<QTemporaryDir>();
         QVERIFY(folder_->isValid());
+        updateRunning_ = false;
         Start();
     }
     void cleanup() { program_.reset(); }
@@ -248,6 +253,94 @@ private slots:
         QVERIFY(!program_->MainWindow().isVisible());
     }
 
+    // After "Отправить" the window back from the tray tells what the job waits for, and refuses a second
+    // job; the system menu's close asks before the job is given up.
+    void aPendingJobShowsItsStatusAndRefusesASecondSend() {
+        program_.reset();
+        updateRunning_ = true;
+        Start();
+        QWidget& window = program_->MainWindow();
+        auto* status = window.findChild<QLabel*>("StatusLine");
+        QVERIFY(status != nullptr && !status->isVisible());
+        auto* recipient = window.findChild<QLineEdit*>("Edit4");
+        recipient->selectAll();
+        qttest::TypeText(recipient, QStringLiteral("engineer@example.com"));
+        {
+            qttest::BoxAnswerer answerer;
+            QTest::mouseClick(window.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+            QCOMPARE(answerer.Seen().size(), size_t{1});
+        }
+        QTRY_VERIFY(!window.isVisible());
+        const QString waiting = U("Ожидание окончания пополнения К+, следующая проверка в 10:00:30");
+        QCOMPARE(program_->Tray().Hint(), waiting);
+
+        program_->Tray().HandleActivation(QSystemTrayIcon::Trigger);
+        QTRY_VERIFY(window.isVisible());
+        QVERIFY(status->isVisible());
+        QCOMPARE(status->text(), waiting);
+        QTest::qWait(50);
+        window.grab().save(qttest::ScreenshotPath("status-line.png"));
+
+        {
+            qttest::BoxAnswerer answerer;
+            QTest::mouseClick(window.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+            QCOMPARE(answerer.Seen().size(), size_t{1});
+            QCOMPARE(answerer.Seen()[0].text, U("Отправка уже ожидается.\n") + waiting);
+        }
+        {
+            qttest::BoxAnswerer answerer(QString(), QMessageBox::No);
+            window.close();
+            QCOMPARE(answerer.Seen().size(), size_t{1});
+            QCOMPARE(answerer.Seen()[0].icon, QMessageBox::Question);
+            QVERIFY(!program_->Form().Closed());
+            QVERIFY(window.isVisible());
+        }
+        {
+            qttest::BoxAnswerer answerer(QString(), QMessageBox::Yes);
+            QTest::mouseClick(window.findChild<QPushButton*>("Button2"), Qt::LeftButton);
+            QCOMPARE(answerer.Seen().size(), size_t{1});
+            QVERIFY(program_->Form().Closed());
+        }
+    }
+
+    // The log in the program's own window: as text, read-only, the newest line in sight.
+    void theLogOpensReadOnlyAtItsEnd() {
+        std::string bytes;
+        for (int i = 0; i < 40; ++i)
+            bytes += base::W("Отправка USR потерпела неудачу: 21.06.2010 ") + std::to_string(10 + i / 4) + ":" +
+                     std::to_string(10 + (i % 4) * 15) + ":00\r\n";
+        bytes += base::W("Файлы USR успешно отправлены: 21.06.2010 20:15:00\r\n");
+        const QString path = folder_->filePath("maillog.txt");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        }
+        const QDateTime written = QFileInfo(path).lastModified();
+
+        QTest::mouseClick(program_->MainWindow().findChild<QPushButton*>("Button4"), Qt::LeftButton);
+        qtview::MailLogView& log = program_->MailLogWindow();
+        QTRY_VERIFY(log.isVisible());
+        QCOMPARE(log.windowTitle(), U("Журнал отправок"));
+        QVERIFY(log.Text()->isReadOnly());
+        const QStringList lines = log.Text()->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 41);
+        QCOMPARE(lines.front(), U("Отправка USR потерпела неудачу: 21.06.2010 10:10:00"));
+        QCOMPARE(lines.back(), U("Файлы USR успешно отправлены: 21.06.2010 20:15:00"));
+        QScrollBar* scroll = log.Text()->verticalScrollBar();
+        QVERIFY(scroll->maximum() > 0);
+        QTRY_COMPARE(scroll->value(), scroll->maximum());
+        QTest::qWait(50);
+        log.grab().save(qttest::ScreenshotPath("log-window.png"));
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        QCOMPARE(QFileInfo(path).lastModified(), written);
+        QTest::mouseClick(log.CloseButton(), Qt::LeftButton);
+        QVERIFY(!log.isVisible());
+    }
+
     void errorsShowWithIconAndFullStop() {
         qttest::BoxAnswerer answerer(QStringLiteral("error-box.png"));
         program_->Form().Dispatch([] { throw base::Exception("<user@example.com>: Recipient address rejected"); });
@@ -271,7 +364,7 @@ private:
         options.Services = TForm1Services{};
         options.Services.Clock = &clock_;
         options.Services.Locale = platform::LocaleFromName("ru_RU.UTF-8");
-        options.Services.IsProcessRunning = [](const std::string&, bool) { return false; };
+        options.Services.IsProcessRunning = [this](const std::string&, bool) { return updateRunning_; };
         if (resume_) {
             options.Services.AutostartHas = [](const std::string& name) { return name == "Delvorin"; };
             options.Services.AutostartRemove = [](const std::string&) {};
@@ -284,6 +377,7 @@ private:
     std::unique_ptr<QTemporaryDir> folder_;
     std::string exeName_;  // empty: Delvorin in the test's folder
     bool resume_ = false;  // an earlier run left the autostart value
+    bool updateRunning_ = false;  // what the process list says of cons.exe
     FixedClock clock_;
     std::unique_ptr<qtview::DesktopProgram> program_;
 };
