@@ -54,11 +54,14 @@ TForm1::TForm1(TApplicationHost& application, TUserDialogs& dialogs, platform::T
       Label5{W("Сюда можно ввести \nкраткий текст письма")},
       Button1{W("Отправить")},
       Button2{W("Выход")},
+      Button3{W("Проверить")},
       Button4{W("Журнал")},
+      Button3BusyCaption(W("Проверка...")),
       Image2{W("О программе")},
       RzTrayIcon1{W("Программа ожидает завершения пополнения")},
       CheckBox1Caption(W("Запомнить")),
       MenuOpen{W("Открыть")},
+      MenuTest{W("Проверить")},
       MenuLog{W("Журнал")},
       MenuExit{W("Выход")},
       Edit1(""),
@@ -76,7 +79,8 @@ TForm1::TForm1(TApplicationHost& application, TUserDialogs& dialogs, platform::T
       Timer3(timers, false, 100),
       application_(application),
       dialogs_(dialogs),
-      services_(std::move(services)) {
+      services_(std::move(services)),
+      testLetter_(timers) {
     if (services_.Clock == nullptr) services_.Clock = &platform::SystemClock();
     TEdit* edits[] = {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6, &Edit7, &Edit8, &Edit9};
     for (int i = 0; i < 9; ++i) {
@@ -167,17 +171,9 @@ void TForm1::Button1Click(TObject*) {
         dialogs_.ShowMessage(W("Отправка уже ожидается.\n") + StatusText());
         return;
     }
-    const std::string recipient = base::Copy(Edit4.Text(), 1, kRecipientCheckLength);
-    if (Edit2.Text().empty()) {
-        dialogs_.ShowMessage(W("Незаполнено поле \" Название организации клиента\""));
-        return;
-    }
-    if (recipient.empty()) {
-        dialogs_.ShowMessage(W("Незаполнено поле \" Email адрес"));
-        return;
-    }
-    if (!IsValidMailAddress(recipient)) {
-        dialogs_.ShowMessage(W("Адрес электронной почты введен некорректно!"));
+    const std::string refusal = SendFieldsRefusal();
+    if (!refusal.empty()) {
+        dialogs_.ShowMessage(refusal);
         return;
     }
     if (!UpdateRunning()) {
@@ -191,6 +187,52 @@ void TForm1::Button1Click(TObject*) {
     // A job stopped by an error left the watch disabled; a new request starts it again.
     Timer1.SetEnabled(true);
     SetStatus(TJobPhase::WaitingForUpdate, kFirstPollMs);
+}
+
+std::string TForm1::SendFieldsRefusal() const {
+    const std::string recipient = base::Copy(Edit4.Text(), 1, kRecipientCheckLength);
+    if (Edit2.Text().empty()) return W("Незаполнено поле \" Название организации клиента\"");
+    if (recipient.empty()) return W("Незаполнено поле \" Email адрес");
+    if (!IsValidMailAddress(recipient)) return W("Адрес электронной почты введен некорректно!");
+    return {};
+}
+
+void TForm1::Button3Click(TObject*) {
+    if (testLetter_.Busy() || !services_.SendTestLetter) return;
+    const std::string refusal = SendFieldsRefusal();
+    if (!refusal.empty()) {
+        dialogs_.ShowMessage(refusal);
+        return;
+    }
+    delivery::UsrMail settings;
+    settings.DateText = Edit1.Text();
+    settings.ClientName = Edit2.Text();
+    settings.Sender = Edit3.Text();
+    settings.Recipient = Edit4.Text();
+    settings.Server = Edit5.Text();
+    settings.Login = Edit8.Text();
+    settings.Password = Edit9.Text();
+    // The worker gets copies only: the fields may change while it runs.
+    const auto result = std::make_shared<delivery::TestLetterResult>();
+    auto work = [send = services_.SendTestLetter, mail = delivery::TestLetterMail(std::move(settings)), result] {
+        *result = send(mail);
+    };
+    testLetter_.Start(std::move(work), [this, result](std::exception_ptr error) {
+        Changed("Button3");
+        ShowTestLetterOutcome(*result, error);
+    });
+    Changed("Button3");
+}
+
+void TForm1::ShowTestLetterOutcome(const delivery::TestLetterResult& result, std::exception_ptr error) {
+    Dispatch([&] {
+        if (error) std::rethrow_exception(error);
+        const std::string text = delivery::TestLetterOutcomeText(result);
+        if (result.Sent)
+            dialogs_.ShowMessage(text);
+        else
+            dialogs_.ShowError(text);
+    });
 }
 
 void TForm1::Button2Click(TObject*) {

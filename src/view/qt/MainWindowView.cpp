@@ -125,9 +125,12 @@ MainWindowView::MainWindowView(TForm1& model, QWidget* parent)
 
     send_ = new QPushButton(ToQt(model.Button1.Caption), this);
     send_->setObjectName(QStringLiteral("Button1"));
+    test_ = new QPushButton(ToQt(model.Button3.Caption), this);
+    test_->setObjectName(QStringLiteral("Button3"));
     exit_ = new QPushButton(ToQt(model.Button2.Caption), this);
     exit_->setObjectName(QStringLiteral("Button2"));
-    for (QPushButton* button : {send_, exit_}) button->setMinimumWidth(110);
+    for (QPushButton* button : {send_, test_, exit_}) button->setMinimumWidth(110);
+    connect(test_, &QPushButton::clicked, this, [this] { model_.Dispatch(&TForm1::Button3Click); });
     connect(send_, &QPushButton::clicked, this, [this] { model_.Dispatch(&TForm1::Button1Click); });
     connect(exit_, &QPushButton::clicked, this, [this] { model_.Dispatch(&TForm1::Button2Click); });
     connect(about_, &ClickablePicture::Clicked, this, [this] { model_.Dispatch(&TForm1::Image2Click); });
@@ -150,6 +153,7 @@ MainWindowView::MainWindowView(TForm1& model, QWidget* parent)
     bottom->addWidget(log_);
     bottom->addStretch();
     bottom->addWidget(send_);
+    bottom->addWidget(test_);
     bottom->addWidget(exit_);
 
     auto* layout = new QVBoxLayout(this);
@@ -172,6 +176,8 @@ MainWindowView::MainWindowView(TForm1& model, QWidget* parent)
             FollowModelVisibility();
         else if (controlName == "Status")
             ShowStatus();
+        else if (controlName == "Button3")
+            ShowTestLetterState();
         else
             ShowField(controlName);
     };
@@ -213,6 +219,13 @@ void MainWindowView::ShowMemo() {
     showingMemo_ = true;
     memo_->setPlainText(text);
     showingMemo_ = false;
+}
+
+void MainWindowView::ShowTestLetterState() {
+    const bool busy = model_.TestLetterBusy();
+    test_->setEnabled(!busy);
+    test_->setText(ToQt(busy ? model_.Button3BusyCaption : model_.Button3.Caption));
+    emit TestLetterChanged();
 }
 
 void MainWindowView::ShowStatus() {

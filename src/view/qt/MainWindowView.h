@@ -29,6 +29,8 @@ public:
 signals:
     // The model's job status changed; the status line already shows it.
     void StatusChanged();
+    // A test letter started or ended; the button already shows it.
+    void TestLetterChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -40,6 +42,7 @@ private:
     void ShowField(const std::string& controlName);
     void ShowMemo();
     void ShowStatus();
+    void ShowTestLetterState();
 
     TForm1& model_;
     QLineEdit* edits_[10] = {};  // by the field's number; Edit1, Edit6 and Edit7 have none
@@ -47,6 +50,7 @@ private:
     QCheckBox* remember_ = nullptr;
     QPushButton* send_ = nullptr;
     QPushButton* exit_ = nullptr;
+    QPushButton* test_ = nullptr;
     QPushButton* log_ = nullptr;
     QLabel* status_ = nullptr;
     ClickablePicture* about_ = nullptr;

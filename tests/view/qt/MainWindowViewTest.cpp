@@ -2,6 +2,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QAction>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QFileInfo>
@@ -17,6 +19,7 @@
 #include "base/Exception.h"
 #include "platform/Clock.h"
 #include "platform/Locale.h"
+#include "support/SmtpTestServer.h"
 #include "view/qt/DesktopProgram.h"
 #include "view/qt/MailLogView.h"
 #include "view/qt/QtText.h"
@@ -341,6 +344,64 @@ private slots:
         QVERIFY(!log.isVisible());
     }
 
+    // "Проверить" with the fields as typed, against a real server: the button is busy while the dialogue
+    // runs off the window's thread, and the outcome comes in a box.
+    void theTestLetterAnswersInABox() {
+        const struct {
+            const char* name;
+            const char* password;
+            QMessageBox::Icon icon;
+            const char* textStart;
+            const char* screenshot;
+        } cases[] = {
+            {"accepted", "s3cret", QMessageBox::NoIcon, "Тестовое письмо отправлено.\nОтвет сервера: 250 OK",
+             "test-letter-box.png"},
+            {"wrong password", "wrong", QMessageBox::Critical, "Тестовое письмо не отправлено.\n",
+             "test-letter-failure.png"},
+        };
+        support::SmtpTestServer server(QFile::encodeName(folder_->filePath("in")).toStdString(),
+                                       {"engineer", "s3cret", true});
+        program_.reset();
+        testLetterPort_ = server.Port();
+        Start();
+        QWidget& window = program_->MainWindow();
+        const struct {
+            const char* name;
+            QString text;
+        } fields[] = {{"Edit3", "sender@example.org"},
+                      {"Edit4", "engineer@example.org"},
+                      {"Edit5", "127.0.0.1"},
+                      {"Edit8", "engineer"}};
+        for (const auto& field : fields) {
+            auto* edit = window.findChild<QLineEdit*>(field.name);
+            edit->selectAll();
+            qttest::TypeText(edit, field.text);
+        }
+        auto* button = window.findChild<QPushButton*>("Button3");
+        QCOMPARE(button->text(), U("Проверить"));
+        QAction* menuEntry = program_->Tray().Menu()->actions()[1];
+        for (const auto& c : cases) {
+            auto* password = window.findChild<QLineEdit*>("Edit9");
+            password->selectAll();
+            qttest::TypeText(password, QString::fromLatin1(c.password));
+
+            qttest::BoxAnswerer answerer(QString::fromLatin1(c.screenshot));
+            QTest::mouseClick(button, Qt::LeftButton);
+            QVERIFY2(!button->isEnabled(), c.name);
+            QCOMPARE(button->text(), U("Проверка..."));
+            QVERIFY(!menuEntry->isEnabled());
+            QTRY_COMPARE_WITH_TIMEOUT(answerer.Seen().size(), size_t{1}, 15000);
+            QVERIFY2(answerer.Seen()[0].text.startsWith(U(c.textStart)), qPrintable(answerer.Seen()[0].text));
+            QCOMPARE(answerer.Seen()[0].icon, c.icon);
+            QVERIFY(button->isEnabled());
+            QCOMPARE(button->text(), U("Проверить"));
+            QVERIFY(menuEntry->isEnabled());
+        }
+        QCOMPARE(server.Messages().size(), size_t{1});
+        QVERIFY(!QFile::exists(folder_->filePath("maillog.txt")));
+        testLetterPort_ = 0;
+    }
+
     void errorsShowWithIconAndFullStop() {
         qttest::BoxAnswerer answerer(QStringLiteral("error-box.png"));
         program_->Form().Dispatch([] { throw base::Exception("<user@example.com>: Recipient address rejected"); });
@@ -365,6 +426,14 @@ private:
         options.Services.Clock = &clock_;
         options.Services.Locale = platform::LocaleFromName("ru_RU.UTF-8");
         options.Services.IsProcessRunning = [this](const std::string&, bool) { return updateRunning_; };
+        if (testLetterPort_ != 0) {
+            options.Services.SendTestLetter = [port = testLetterPort_](const delivery::UsrMail& mail) {
+                delivery::MailJobSeams seams;
+                seams.Port = static_cast<std::uint16_t>(port);
+                seams.Locale = platform::LocaleFromName("ru_RU.UTF-8");  // the window's, which dated the job
+                return delivery::SendTestLetter(mail, seams);
+            };
+        }
         if (resume_) {
             options.Services.AutostartHas = [](const std::string& name) { return name == "Delvorin"; };
             options.Services.AutostartRemove = [](const std::string&) {};
@@ -378,6 +447,7 @@ private:
     std::string exeName_;  // empty: Delvorin in the test's folder
     bool resume_ = false;  // an earlier run left the autostart value
     bool updateRunning_ = false;  // what the process list says of cons.exe
+    int testLetterPort_ = 0;      // non-zero: "Проверить" sends to this port on loopback
     FixedClock clock_;
     std::unique_ptr<qtview::DesktopProgram> program_;
 };

@@ -47,7 +47,7 @@ private slots:
     }
 
     // The program's icon: a right click opens its menu, whose entries open the window, the log and end
-    // the program as "Выход" does.
+    // the program as "Выход" does ("Проверить" is the window's test letter, tested with it).
     void theMenuOpensTheWindowTheLogAndEnds() {
         QTemporaryDir folder;
         qtview::DesktopOptions options;
@@ -66,8 +66,8 @@ private slots:
         QTRY_VERIFY(menu->isVisible());
         QStringList captions;
         for (QAction* action : menu->actions()) captions << action->text();
-        QCOMPARE(captions, QStringList({QString::fromUtf8("Открыть"), QString::fromUtf8("Журнал"),
-                                        QString::fromUtf8("Выход")}));
+        QCOMPARE(captions, QStringList({QString::fromUtf8("Открыть"), QString::fromUtf8("Проверить"),
+                                        QString::fromUtf8("Журнал"), QString::fromUtf8("Выход")}));
         QVERIFY(!program.MainWindow().isVisible());  // the right click alone brings nothing back
         menu->grab().save(qttest::ScreenshotPath("tray-menu.png"));
         menu->hide();
@@ -75,9 +75,9 @@ private slots:
         menu->actions()[0]->trigger();
         QTRY_VERIFY(program.MainWindow().isVisible());
         QVERIFY(program.Form().Visible());
-        menu->actions()[1]->trigger();
-        QTRY_VERIFY(program.MailLogWindow().isVisible());
         menu->actions()[2]->trigger();
+        QTRY_VERIFY(program.MailLogWindow().isVisible());
+        menu->actions()[3]->trigger();
         QTRY_VERIFY(program.Form().Closed());
         program.Finish();
         // "Запомнить" is checked at every start: the end saved the settings.
