@@ -6,6 +6,7 @@
 #include "base/DateFormat.h"
 #include "base/TextUtil.h"
 #include "delivery/DeliveryAttempt.h"
+#include "delivery/FailureReason.h"
 #include "delivery/MailLog.h"
 #include "platform/FileSearch.h"
 #include "platform/FormatSettings.h"
@@ -194,7 +195,8 @@ std::string TForm1::SendFieldsRefusal() const {
     if (Edit2.Text().empty()) return W("Незаполнено поле \" Название организации клиента\"");
     if (recipient.empty()) return W("Незаполнено поле \" Email адрес");
     if (!IsValidMailAddress(recipient)) return W("Адрес электронной почты введен некорректно!");
-    return {};
+    // Without a server or a sender every attempt would fail until the cut-off; say so now.
+    return MailSettingsRefusal(Edit5.Text(), Edit3.Text());
 }
 
 void TForm1::Button3Click(TObject*) {
@@ -326,6 +328,8 @@ void TForm1::Timer2Timer(TObject*) {
     services.PingHost = [this](const std::string& host) { return services_.PingHost ? services_.PingHost(host) : -1; };
     services.SendUsrMail = services_.SendUsrMail;
     services.IsTransientMailError = services_.IsTransientMailError;
+    std::string reason;
+    services.OnFailure = [&reason](const std::string& text) { reason = text; };
     FormRecord record(*this);
     delivery::AttemptOutcome outcome{};
     attempting_ = true;
@@ -334,7 +338,7 @@ void TForm1::Timer2Timer(TObject*) {
         outcome = delivery::RunDeliveryAttempt(record, services);
     } catch (const std::exception& error) {
         attempting_ = false;
-        SetOutcome(false, ErrorDisplayText(error.what()));
+        SetOutcome(false, reason.empty() ? delivery::FailureReason(error) : reason);
         SetStatus(TJobPhase::Stalled);
         throw;
     }
@@ -348,12 +352,12 @@ void TForm1::Timer2Timer(TObject*) {
         case delivery::AttemptOutcome::Retry:
             Timer2.SetInterval(delivery::kRetryIntervalMs);
             Timer2.SetEnabled(true);
-            SetOutcome(false, {});
+            SetOutcome(false, reason);
             SetStatus(TJobPhase::Retrying, delivery::kRetryIntervalMs);
             break;
         case delivery::AttemptOutcome::Deferred:
             SetAutostartEntry(kAutostartName, false);
-            SetOutcome(false, {});
+            SetOutcome(false, reason);
             SetStatus(TJobPhase::Deferred);
             Close();
             break;
@@ -370,6 +374,15 @@ void TForm1::SetAutostartEntry(const std::string& Name, bool Remove) {
         }
     } catch (...) {
     }
+}
+
+std::string MailSettingsRefusal(const std::string& server, const std::string& sender) {
+    if (base::Trim(server).empty()) return W("Не указан SMTP сервер");
+    // A host name never holds a blank; the design text "smtp сервер" is not one either.
+    if (server.find_first_of(" \t") != std::string::npos) return W("Имя SMTP сервера введено некорректно!");
+    if (sender.empty()) return W("Не указан адрес отправителя");
+    if (!IsValidMailAddress(sender)) return W("Адрес отправителя введен некорректно!");
+    return {};
 }
 
 bool IsValidMailChars(const std::string& Text) {

@@ -47,6 +47,8 @@ struct AttemptServices {
     std::function<void(const UsrMail& mail)> SendUsrMail;
     // Errors of the mail job that count like an unreachable server; unset means none.
     std::function<bool(const std::exception& error)> IsTransientMailError;
+    // Told the reason of each logged failure; may be unset.
+    std::function<void(const std::string& reason)> OnFailure;
 };
 
 // Paths in the K+ folder; existing names are found without regard to letter case.
@@ -59,7 +61,8 @@ std::string FindUsrFile(const std::string& programFolder);
 // Whether the time of day is later than 16:00:00; the date does not count.
 bool IsPastCutOff(base::TDateTime now);
 
-// Raises what the report, the mail job (but the transient errors) and the log raise.
+// Every failure after the report is read logs the failure line and its reason; a transient one
+// then retries or defers, any other is raised again, as are the report's and the log's errors.
 AttemptOutcome RunDeliveryAttempt(AttemptRecord& record, const AttemptServices& services);
 
 }  // namespace delivery

@@ -3,23 +3,11 @@
 #include <exception>
 
 #include "base/CodePage1251.h"
-#include "base/TextUtil.h"
-#include "transport/IdException.h"
+#include "delivery/FailureReason.h"
 
 namespace delivery {
 
 using base::W;
-
-namespace {
-
-std::string ReasonOf(const std::exception& error) {
-    std::string text = base::TrimRight(error.what());
-    if (const auto* reply = dynamic_cast<const EIdProtocolReplyError*>(&error))
-        return W("Сервер ответил: ") + std::to_string(reply->ReplyCode()) + " " + text;
-    return text;
-}
-
-}  // namespace
 
 UsrMail TestLetterMail(UsrMail settings) {
     UsrMail mail = std::move(settings);
@@ -41,18 +29,17 @@ TestLetterResult SendTestLetter(const UsrMail& mail, const MailJobSeams& seams) 
     TestLetterResult result;
     try {
         result.Reply = SendLetter(mail, seams);
-        result.Sent = !result.Reply.empty();
-        // Without a reply the connection was gone after the introduction: nothing went out.
-        if (!result.Sent) result.Reason = W("Соединение с сервером закрылось до отправки письма.");
+        result.Sent = true;
     } catch (const std::exception& error) {
-        result.Reason = ReasonOf(error);
+        result.Reason = FailureReason(error);
     }
     return result;
 }
 
 std::string TestLetterOutcomeText(const TestLetterResult& result) {
     if (result.Sent) return W("Тестовое письмо отправлено.\nОтвет сервера: ") + result.Reply;
-    return W("Тестовое письмо не отправлено.\n") + result.Reason;
+    // The reason in the log's words, so that the box and a failed job's log line read alike.
+    return W("Тестовое письмо не отправлено.\n") + FailureReasonLine(result.Reason);
 }
 
 }  // namespace delivery

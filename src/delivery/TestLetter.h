@@ -14,7 +14,7 @@ UsrMail TestLetterMail(UsrMail settings);
 struct TestLetterResult {
     bool Sent = false;
     std::string Reply;   // the server's reply to the end of the data, when sent
-    std::string Reason;  // why it failed, in the user's words, when not sent
+    std::string Reason;  // why it failed, in the user's words (FailureReason), when not sent
 };
 
 // One SMTP session, no reachability check first. Never raises: a failure comes back as its reason.

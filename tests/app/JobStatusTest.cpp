@@ -5,6 +5,7 @@
 
 #include "JobBench.h"
 #include "app/JobStatus.h"
+#include "delivery/FailureReason.h"
 
 namespace {
 
@@ -56,10 +57,11 @@ TEST(JobStatus, FollowsAWholeJobFromTheRequestToTheSentMail) {
 
     job.pingResult = -1;
     job.time.Advance(5 * kMinute);  // the attempt at 10:10:30
+    const std::string unreachable = delivery::FailureReason(delivery::ServerUnreachable{form.Edit5.Text()});
     const std::string retrying = W("Почтовый сервер не ответил, следующая попытка в 10:25:30\n") +
-                                 W("Последняя попытка в 10:10:30: неудача");
+                                 W("Последняя попытка в 10:10:30: неудача — ") + unreachable;
     EXPECT_EQ(form.StatusText(), retrying);
-    EXPECT_EQ(form.TrayHint(), Hint(retrying));
+    EXPECT_EQ(form.TrayHint(), Hint(retrying).substr(0, kTrayHintMaxLength - 1) + "\x85");
 
     job.pingResult = 4;
     job.time.Advance(15 * kMinute);
@@ -70,7 +72,8 @@ TEST(JobStatus, FollowsAWholeJobFromTheRequestToTheSentMail) {
     // Each step told the view; the attempts tell "sending" first.
     EXPECT_THAT(changes, ElementsAre(waiting + "10:00:30", waiting + "10:05:30", W("Пополнение завершено, отправка USR в 10:10:30"),
                                      W("Идёт отправка USR"), retrying,
-                                     W("Идёт отправка USR\nПоследняя попытка в 10:10:30: неудача"), sent));
+                                     W("Идёт отправка USR\nПоследняя попытка в 10:10:30: неудача — ") + unreachable,
+                                     sent));
 }
 
 TEST(JobStatus, AnAutomaticStartAfterTheCutOffIsDeferredAgain) {
@@ -83,8 +86,8 @@ TEST(JobStatus, AnAutomaticStartAfterTheCutOffIsDeferredAgain) {
     EXPECT_EQ(form.StatusText(), W("Продолжение отложенной отправки, отправка USR в 17:10:00"));
     EXPECT_TRUE(form.JobPending());
     job.time.Advance(10 * kMinute);
-    EXPECT_EQ(form.StatusText(),
-              W("Отправка отложена до следующего входа в систему\nПоследняя попытка в 17:10:00: неудача"));
+    EXPECT_EQ(form.StatusText(), W("Отправка отложена до следующего входа в систему\nПоследняя попытка в 17:10:00: неудача — ") +
+                                     delivery::FailureReason(delivery::ServerUnreachable{form.Edit5.Text()}));
     EXPECT_TRUE(form.Closed());
     EXPECT_FALSE(form.JobPending());
 }
@@ -105,8 +108,11 @@ TEST(JobStatus, AnErrorStopsTheJobWithItsMessageAndANewRequestStartsAgain) {
     job.consRunning = false;
     job.time.Advance(30 * kSecond + 5 * kMinute);  // the attempt at 10:05:30
     ASSERT_EQ(job.dialogs.Errors.size(), 1u);
+    // The reason in the log's words, which the error box gives as the system's message.
+    EXPECT_THAT(job.dialogs.Errors[0], ::testing::StartsWith("Cannot open file"));
     EXPECT_EQ(form.StatusText(), W("Отправка остановлена ошибкой; нажмите \"Отправить\", чтобы начать заново\n") +
-                                     W("Последняя попытка в 10:05:30: неудача — ") + job.dialogs.Errors[0]);
+                                     W("Последняя попытка в 10:05:30: неудача — не удалось открыть файл «") +
+                                     job.folder.File("receive/LAST_REC.TXT") + W("»: No such file or directory"));
     EXPECT_FALSE(form.JobPending());
 
     // The report is back: a new request watches and sends as the first one would have.

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "JobBench.h"
+#include "delivery/FailureReason.h"
+#include "transport/IdException.h"
 #include "support/MailCheck.h"
 #include "support/ScriptedPeer.h"
 #include "support/SmtpTestServer.h"
@@ -69,8 +71,8 @@ TEST(TestLetter, GoesOutWithTheFieldsAsTheyAreAndLeavesThePendingJobAlone) {
         return delivery::SendTestLetter(mail, On(port));
     };
     TForm1& form = job.Create();
-    FillIn(form);
     job.Request();  // a job waits for the update
+    FillIn(form);   // and the engineer tries another server
     const JobState before = StateOf(job);
     std::vector<std::string> changes;
     form.OnChanged = [&](const std::string& name) { changes.push_back(name); };
@@ -112,7 +114,7 @@ TEST(TestLetter, AFailureIsShownWithItsReason) {
         const char* reasonHas;
     } cases[] = {
         {"wrong password", server.Port(), "wrong", "535"},
-        {"refusing server", closedPort, "s3cret", "Connection refused"},
+        {"refusing server", closedPort, "s3cret", "отказал в соединении"},
     };
     TForm1& form = job.Create();
     for (const auto& c : cases) {
@@ -125,8 +127,8 @@ TEST(TestLetter, AFailureIsShownWithItsReason) {
         form.Dispatch(&TForm1::Button3Click);
         WaitForTheTestLetter(job);
         ASSERT_EQ(job.dialogs.Errors.size(), 1u);
-        EXPECT_THAT(job.dialogs.Errors[0], ::testing::StartsWith(W("Тестовое письмо не отправлено.\n")));
-        EXPECT_THAT(job.dialogs.Errors[0], HasSubstr(c.reasonHas));
+        EXPECT_THAT(job.dialogs.Errors[0], ::testing::StartsWith(W("Тестовое письмо не отправлено.\nПричина: ")));
+        EXPECT_THAT(job.dialogs.Errors[0], HasSubstr(W(c.reasonHas)));
     }
     EXPECT_TRUE(server.Messages().empty());
     EXPECT_EQ(job.Log(), "");
@@ -141,8 +143,8 @@ TEST(TestLetter, TheWindowGoesOnWhileTheServerStalls) {
         return delivery::SendTestLetter(mail, On(port, 1500));
     };
     TForm1& form = job.Create();
-    FillIn(form);
     job.Request();
+    FillIn(form);
     job.processChecks.clear();
     const auto started = std::chrono::steady_clock::now();
     form.Dispatch(&TForm1::Button3Click);
@@ -159,7 +161,9 @@ TEST(TestLetter, TheWindowGoesOnWhileTheServerStalls) {
     WaitForTheTestLetter(job);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
     ASSERT_EQ(job.dialogs.Errors.size(), 1u);
-    EXPECT_THAT(job.dialogs.Errors[0], HasSubstr("Read Timeout"));
+    // The same words as the log's reason line of a job that met the same server.
+    EXPECT_EQ(job.dialogs.Errors[0], W("Тестовое письмо не отправлено.\n") +
+                                         delivery::FailureReasonLine(delivery::FailureReason(EIdReadTimeout())));
     EXPECT_EQ(peer.Connections(), 1);
 }
 

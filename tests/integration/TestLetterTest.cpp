@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/CodePage1251.h"
+#include "delivery/FailureReason.h"
 #include "delivery/TestLetter.h"
 #include "platform/Locale.h"
 #include "support/MailCheck.h"
@@ -79,15 +80,16 @@ TEST(TestLetter, AFailureComesBackAsItsReasonNotAsAnError) {
     } cases[] = {
         {"wrong password", Settings("engineer", "wrong"), server.Port(), "535"},
         {"no login where one is required", Settings(), server.Port(), "530"},
-        {"nothing listens", Settings(), closedPort, "refused"},
+        {"nothing listens", Settings(), closedPort, "отказал в соединении"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const delivery::TestLetterResult result =
             delivery::SendTestLetter(delivery::TestLetterMail(c.settings), On(c.port));
         EXPECT_FALSE(result.Sent);
-        EXPECT_THAT(result.Reason, ::testing::HasSubstr(c.reasonHas));
-        EXPECT_EQ(delivery::TestLetterOutcomeText(result), W("Тестовое письмо не отправлено.\n") + result.Reason);
+        EXPECT_THAT(result.Reason, ::testing::HasSubstr(W(c.reasonHas)));
+        EXPECT_EQ(delivery::TestLetterOutcomeText(result),
+                  W("Тестовое письмо не отправлено.\n") + delivery::FailureReasonLine(result.Reason));
     }
     EXPECT_TRUE(server.Messages().empty());
 }

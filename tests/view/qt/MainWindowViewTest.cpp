@@ -265,9 +265,12 @@ private slots:
         QWidget& window = program_->MainWindow();
         auto* status = window.findChild<QLabel*>("StatusLine");
         QVERIFY(status != nullptr && !status->isVisible());
-        auto* recipient = window.findChild<QLineEdit*>("Edit4");
-        recipient->selectAll();
-        qttest::TypeText(recipient, QStringLiteral("engineer@example.com"));
+        for (const auto& [name, text] : {std::pair{"Edit4", "engineer@example.com"},
+                                         std::pair{"Edit3", "kplus@example.com"}, std::pair{"Edit5", "mail.example.com"}}) {
+            auto* edit = window.findChild<QLineEdit*>(name);
+            edit->selectAll();
+            qttest::TypeText(edit, QString::fromLatin1(text));
+        }
         {
             qttest::BoxAnswerer answerer;
             QTest::mouseClick(window.findChild<QPushButton*>("Button1"), Qt::LeftButton);
