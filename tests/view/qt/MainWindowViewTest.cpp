@@ -443,7 +443,8 @@ private:
         }
         program_ = std::make_unique<qtview::DesktopProgram>(std::move(options));
         program_->Show();
-        QVERIFY(QTest::qWaitForWindowExposed(&program_->MainWindow()));
+        // A resumed job hides the window after 100 ms, which a loaded machine may not have shown by then.
+        if (!resume_) QVERIFY(QTest::qWaitForWindowExposed(&program_->MainWindow()));
     }
 
     std::unique_ptr<QTemporaryDir> folder_;
