@@ -389,20 +389,27 @@ bool ScriptedPeer::Flood(const Step& step) {
     const std::size_t piece = gapMs > 0 ? 1 : line.size();
     const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
     std::size_t at = 0;
-    while (!Stopped() && MsLeft(deadline) > 0) {
+    // Sends never block, so that the limit and a stop are seen while the client reads nothing.
+    platform::SocketSetNonBlocking(client_, true);
+    bool ok = !Stopped();
+    while (ok && !Stopped() && MsLeft(deadline) > 0) {
         if (gapMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
-        pollfd p{client_, POLLOUT, 0};
-        if (poll(&p, 1, std::min(SliceMs, MsLeft(deadline))) <= 0) continue;
-        // Never blocks, so that the limit and a stop are seen while the client reads nothing.
-        const ssize_t n = send(client_, line.data() + at, std::min(piece, line.size() - at), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) return true;  // the client has gone
-        if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            Fail(step, std::string("cannot send: ") + std::strerror(errno));
-            return false;
+        if (platform::SocketWaitWritable(client_, std::min(SliceMs, MsLeft(deadline))) <= 0) continue;
+        const std::int64_t n = platform::SocketSend(client_, line.data() + at, std::min(piece, line.size() - at));
+        if (n > 0) {
+            at = (at + static_cast<std::size_t>(n)) % line.size();
+            continue;
         }
-        if (n > 0) at = (at + static_cast<std::size_t>(n)) % line.size();
+        const int error = platform::LastSocketError();
+        namespace se = platform::sockerr;
+        if (error == se::Shutdown || error == se::ConnectionReset || error == se::ConnectionAborted) break;  // gone
+        if (error != se::WouldBlock && error != se::Interrupted) {
+            Fail(step, "cannot send: error " + std::to_string(error));
+            ok = false;
+        }
     }
-    return !Stopped();
+    platform::SocketSetNonBlocking(client_, false);
+    return ok && !Stopped();
 }
 
 bool ScriptedPeer::RunStep(const Step& step) {
