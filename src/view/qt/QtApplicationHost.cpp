@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "view/qt/AboutBoxView.h"
+#include "view/qt/MailLogView.h"
 #include "view/qt/MainWindowView.h"
 #include "view/qt/Pictures.h"
 #include "view/qt/TrayIcon.h"
@@ -22,7 +23,9 @@ std::string ModelPath(const QString& path) { return QFile::encodeName(path).toSt
 QtApplicationHost::QtApplicationHost(std::string exeName, QString kplusFolder, QStringList startArguments)
     : exeName_(std::move(exeName)), kplusFolder_(std::move(kplusFolder)), startArguments_(std::move(startArguments)) {}
 
-void QtApplicationHost::Attach(MainWindowView* mainWindow, AboutBoxView* aboutBox, TrayIcon* trayIcon) {
+void QtApplicationHost::Attach(MainWindowView* mainWindow, AboutBoxView* aboutBox, TrayIcon* trayIcon,
+                               MailLogView* mailLog) {
+    mailLog_ = mailLog;
     mainWindow_ = mainWindow;
     aboutBox_ = aboutBox;
     trayIcon_ = trayIcon;
@@ -62,6 +65,10 @@ void QtApplicationHost::RefreshTrayIcon() {
 
 void QtApplicationHost::ShowAboutBox() {
     if (aboutBox_ != nullptr) aboutBox_->exec();
+}
+
+void QtApplicationHost::ShowMailLog() {
+    if (mailLog_ != nullptr) mailLog_->ShowLog();
 }
 
 void QtApplicationHost::Terminate() {

@@ -12,6 +12,7 @@
 namespace qtview {
 
 class AboutBoxView;
+class MailLogView;
 class MainWindowView;
 class TrayIcon;
 
@@ -22,7 +23,8 @@ public:
                                QStringList startArguments = QStringList());
 
     // The windows exist only after the model that needs this host; they are attached then.
-    void Attach(MainWindowView* mainWindow, AboutBoxView* aboutBox, TrayIcon* trayIcon);
+    void Attach(MainWindowView* mainWindow, AboutBoxView* aboutBox, TrayIcon* trayIcon,
+                MailLogView* mailLog = nullptr);
 
     std::string ExeName() const override;
     std::string KPlusFolder() const override;
@@ -31,6 +33,7 @@ public:
     void Restore() override;
     void RefreshTrayIcon() override;
     void ShowAboutBox() override;
+    void ShowMailLog() override;
     void Terminate() override;
 
 private:
@@ -40,6 +43,7 @@ private:
     MainWindowView* mainWindow_ = nullptr;
     AboutBoxView* aboutBox_ = nullptr;
     TrayIcon* trayIcon_ = nullptr;
+    MailLogView* mailLog_ = nullptr;
 };
 
 }  // namespace qtview
