@@ -1,6 +1,7 @@
 #pragma once
 // The autostart store of a Linux desktop: a desktop entry in the XDG autostart folders.
 #include <string>
+#include <vector>
 
 #include "platform/Autostart.h"
 
@@ -24,10 +25,13 @@ public:
     explicit XdgAutostart(AutostartFolders folders = SystemAutostartFolders()) : folders_(std::move(folders)) {}
     bool Has(const std::string& name) const override;
     void Write(const std::string& name, const std::string& executablePath) override;
+    void Write(const std::string& name, const std::string& executablePath,
+               const std::vector<std::string>& arguments) override;
     void Remove(const std::string& name) override;
 
-    // The entry's full text.
-    static std::string DesktopEntry(const std::string& name, const std::string& executablePath);
+    // The entry's full text; each argument stays one argument.
+    static std::string DesktopEntry(const std::string& name, const std::string& executablePath,
+                                    const std::vector<std::string>& arguments = {});
 
 private:
     AutostartFolders folders_;

@@ -223,7 +223,18 @@ std::int64_t SocketReceive(SocketId socket, void* buffer, std::size_t count) {
 
 std::int64_t SocketSend(SocketId socket, const void* buffer, std::size_t count) {
     const int n = send(S(socket), static_cast<const char*>(buffer), ClampedCount(count), 0);
-    return n == SOCKET_ERROR ? Fail() : n;
+    if (n != SOCKET_ERROR) return n;
+    // Winsock reports a send that ran out of its time as timed out; the callers know it as a send
+    // that could make no progress.
+    if (WSAGetLastError() == WSAETIMEDOUT) WSASetLastError(sockerr::WouldBlock);
+    return Fail();
+}
+
+int SocketSetSendTimeout(SocketId socket, int limitMs) {
+    const DWORD ms = limitMs > 0 ? static_cast<DWORD>(limitMs) : 0;
+    return setsockopt(S(socket), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms) == SOCKET_ERROR
+               ? Fail()
+               : 0;
 }
 
 int SocketShutdownSend(SocketId socket) { return shutdown(S(socket), SD_SEND) == SOCKET_ERROR ? Fail() : 0; }
