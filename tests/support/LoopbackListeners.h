@@ -57,5 +57,7 @@ private:
 int ProcessThreadCount();
 // Open descriptors (handles, on Windows) of this process now.
 int OpenHandleCount();
+// The most memory this process has held so far.
+long PeakMemoryKiB();
 
 }  // namespace testsupport

@@ -385,7 +385,10 @@ bool ScriptedPeer::Flood(const Step& step) {
     }
     const int limitMs = std::stoi(std::string(rest.substr(0, rest.find(' '))));
     rest.remove_prefix(rest.find(' ') + 1);
-    const std::string line = Unescape(rest) + "\r\n";
+    // Without a gap many lines go in one send: a slow system's calls must not set the pace.
+    const std::string one = Unescape(rest) + "\r\n";
+    std::string line = one;
+    while (gapMs == 0 && line.size() < 65536) line += one;
     const std::size_t piece = gapMs > 0 ? 1 : line.size();
     const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
     std::size_t at = 0;

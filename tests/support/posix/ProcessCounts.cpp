@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 
@@ -21,6 +22,12 @@ int OpenHandleCount() {
     int n = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
     return n;
+}
+
+long PeakMemoryKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 }  // namespace testsupport

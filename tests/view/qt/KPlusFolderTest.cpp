@@ -17,7 +17,7 @@
 #include "base/CodePage1251.h"
 #include "delivery/MailFailure.h"
 #include "delivery/MailJob.h"
-#include "platform/Autostart.h"
+#include "platform/posix/XdgAutostart.h"
 #include "platform/Locale.h"
 #include "support/ScratchDir.h"
 #include "support/SmtpTestServer.h"
