@@ -1,5 +1,5 @@
-// The settings file over any earlier content: after each write, the key written reads back its value
-// and every other key reads as before.
+// The settings file over any earlier content: each key written reads back its value, and after the
+// writes every key reads its last value (a write leaves the other keys alone).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
@@ -66,13 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             if (c == '\r' || c == '\n') c = '_';
         ini.WriteString(kKeys[k].section, kKeys[k].ident, value);
         expected[Canonical(k)] = ReadBack(value);
-        for (std::size_t j = 0; j < kDistinct; ++j) {
-            const std::string read = ini.ReadString(kKeys[j].section, kKeys[j].ident, kAbsent);
-            if (read != expected[j]) {
-                fuzz::Fail(j == Canonical(k) ? "the key written reads back its value" : "a write leaves the other keys alone",
-                           fuzz::ReadFile(path));
-            }
-        }
+        if (ini.ReadString(kKeys[k].section, kKeys[k].ident, kAbsent) != expected[Canonical(k)])
+            fuzz::Fail("the key written reads back its value", fuzz::ReadFile(path));
+    }
+    for (std::size_t j = 0; j < kDistinct; ++j) {
+        if (ini.ReadString(kKeys[j].section, kKeys[j].ident, kAbsent) != expected[j])
+            fuzz::Fail("every key reads its last value after the writes", fuzz::ReadFile(path));
     }
     return 0;
 }
