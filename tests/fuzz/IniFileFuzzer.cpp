@@ -48,9 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     FuzzedDataProvider data(bytes, size);
     const std::string& path = fuzz::ScratchPath("ini");
     const std::string before = data.ConsumeRandomLengthString(600);
-    // Known fault, mended on its own branch: a write after a last line that ends in a bare CR is
-    // glued to that line. Until the mend lands such files are left out here.
-    if (!before.empty() && before.back() == '\r') return 0;
     fuzz::WriteFile(path, before);
     platform::TIniFile ini(path);
 

@@ -21,12 +21,9 @@ public:
     explicit Draw(FuzzedDataProvider& data) : data_(data) {}
 
     std::string Text(std::size_t max) { return data_.ConsumeRandomLengthString(max); }
-    // Known fault, mended on its own branch: CR or LF inside a text line goes out bare. Until the
-    // mend lands, lines are drawn without them.
+    // A text line, which may itself hold CR or LF.
     std::string Line(std::size_t max) {
         std::string line = Text(max);
-        for (char& c : line)
-            if (c == '\r' || c == '\n') c = '.';
         if (line.find("NextPart") != std::string::npos) boundaryLike = true;
         return line;
     }
