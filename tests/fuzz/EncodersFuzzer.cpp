@@ -6,6 +6,7 @@
 
 #include "base/Exception.h"
 #include "base/Stream.h"
+#include "base/TextUtil.h"
 #include "coding/IdCoderMIME.h"
 #include "coding/IdCoderQuotedPrintable.h"
 #include "coding/IdCoderUUE.h"
@@ -114,7 +115,16 @@ void CheckPartEncoders(const std::string& bytes, int which, const std::string& n
     if (xxe) encoder = std::make_unique<TIdMessageEncoderXXE>();
     else encoder = std::make_unique<TIdMessageEncoderUUE>();
     encoder->Filename = name;
-    encoder->EncodeToStream(source, destination);
+    // The name stands in the begin line, so one that would break it is refused before anything is written.
+    const bool breaksLine = base::HoldsLineBreakOrNul(name);
+    try {
+        encoder->EncodeToStream(source, destination);
+    } catch (const EIdException&) {
+        fuzz::Check(breaksLine, "only a name that would break the begin line is refused", name);
+        fuzz::Check(destination.Data().empty(), "a refused name writes nothing", destination.Data());
+        return;
+    }
+    fuzz::Check(!breaksLine, "a name that would break the begin line is refused", name);
     const std::vector<std::string> lines = SplitCrLf(destination.Data());
     fuzz::Check(lines.size() >= 3 && lines.front() == "begin 660 " + name && lines.back() == "end" &&
                     lines[lines.size() - 2] == std::string(1, table[0]),
@@ -134,9 +144,7 @@ void CheckPartEncoders(const std::string& bytes, int which, const std::string& n
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data_, std::size_t size) {
     FuzzedDataProvider data(data_, size);
     const int which = data.ConsumeIntegralInRange(0, 4);
-    std::string name = data.ConsumeRandomLengthString(16);
-    for (char& c : name)
-        if (c == '\r' || c == '\n') c = '_';
+    const std::string name = data.ConsumeRandomLengthString(16);
     FuzzedDataProvider limits(data_, size);
     const std::string bytes = data.ConsumeRemainingBytesAsString();
     switch (which) {
