@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs a Windows program on Wine's virtual desktop, in a Wine session of its own:
+#   wine_desktop.sh PREFIX WINE WINESERVER PROGRAM [ARGUMENTS...]
+# The prefix is made once, set to open one virtual desktop (Wine then draws the frames and the
+# taskbar with its notification area, and no window manager is waited for). The session ends
+# with the program, so nothing Wine started outlives the test or holds its output.
+set -euo pipefail
+export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+wine=$2 wineserver=$3
+shift 3
+
+"$wineserver" -p5 </dev/null >/dev/null 2>&1
+if [ ! -f "$WINEPREFIX/.delvorin-desktop" ]; then
+  mkdir -p "$WINEPREFIX"
+  "$wine" wineboot --init </dev/null >/dev/null 2>&1
+  "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f </dev/null >/dev/null 2>&1
+  "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f </dev/null >/dev/null 2>&1
+  touch "$WINEPREFIX/.delvorin-desktop"
+fi
+status=0
+"$wine" "$@" || status=$?
+"$wineserver" -k </dev/null >/dev/null 2>&1 || true
+"$wineserver" -w </dev/null >/dev/null 2>&1 || true
+exit "$status"
