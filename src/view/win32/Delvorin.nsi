@@ -3,7 +3,8 @@
 ; Built by the Windows build: makensis -INPUTCHARSET UTF8 -DVERSION=.. -DPROGRAM=.. -DICON=.. -DOUTFILE=.. Delvorin.nsi
 ; Silent deployment: Delvorin-<version>-setup.exe /S /D=C:\Consultant
 
-Unicode true
+; A 64-bit installer for the 64-bit program; it also writes the native registry view.
+Target amd64-unicode
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
 
