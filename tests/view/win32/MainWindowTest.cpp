@@ -227,10 +227,14 @@ TEST_F(MainWindowTest, MinimizeHidesAndTheTrayIconRestores) {
     EXPECT_TRUE(program_->Tray().Shown());
     EXPECT_EQ(program_->Form().Timer1.Interval(), 0);  // no watch started
 
-    if (FindWindowW(L"Shell_TrayWnd", nullptr) == nullptr) {
+    HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr);
+    if (taskbar == nullptr) {
         // No notification area on this desktop: what the shell would send for the click.
         SendMessageW(program_->Tray().Window(), win32view::TrayIcon::kCallbackMessage, 1, WM_LBUTTONUP);
     } else {
+        // A desktop that has just started shows its taskbar a little later.
+        ASSERT_TRUE(win32test::PumpUntil([taskbar] { return IsWindowVisible(taskbar) != FALSE; }));
+        win32test::Pump(300);
         ASSERT_TRUE(ClickTrayIcon(MOUSEEVENTF_RIGHTDOWN));
         win32test::Pump(300);
         EXPECT_FALSE(IsWindowVisible(Window()));

@@ -11,13 +11,17 @@ export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= WINE=$2 WIN
 wine=$2 wineserver=$3
 shift 3
 
+mkdir -p "$WINEPREFIX"
 "$wineserver" -p5 </dev/null >/dev/null 2>&1
 if [ ! -f "$WINEPREFIX/.delvorin-desktop" ]; then
-  mkdir -p "$WINEPREFIX"
   "$wine" wineboot --init </dev/null >/dev/null 2>&1
   "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f </dev/null >/dev/null 2>&1
   "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f </dev/null >/dev/null 2>&1
   touch "$WINEPREFIX/.delvorin-desktop"
+  # The desktop that wineboot brought up is not the virtual one: a new session starts that.
+  "$wineserver" -k </dev/null >/dev/null 2>&1 || true
+  "$wineserver" -w </dev/null >/dev/null 2>&1 || true
+  "$wineserver" -p5 </dev/null >/dev/null 2>&1
 fi
 status=0
 case $1 in
