@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QFileInfo>
 #include <QDateTime>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +20,7 @@
 #include "base/Exception.h"
 #include "platform/Clock.h"
 #include "platform/Locale.h"
+#include "delivery/FailureReason.h"
 #include "support/SmtpTestServer.h"
 #include "view/qt/DesktopProgram.h"
 #include "view/qt/MailLogView.h"
@@ -284,14 +286,29 @@ private slots:
         QTRY_VERIFY(window.isVisible());
         QVERIFY(status->isVisible());
         QCOMPARE(status->text(), waiting);
+
+        // An attempt (the delivery-due event, here without its wait) that finds no server answering.
+        QVERIFY(QDir(folder_->path()).mkpath("receive"));
+        for (const char* name : {"receive/LAST_REC.TXT", "receive/CONS0001.USR"}) {
+            QFile file(folder_->filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Bank A, 2010 =0001\r\n");
+        }
+        program_->Form().Dispatch(&TForm1::Timer2Timer);
+        const QString retrying =
+            U("Почтовый сервер не ответил, следующая попытка в 10:15:00\nПоследняя попытка в 10:00:00: неудача — ") +
+            qtview::ToQt(delivery::FailureReason(delivery::ServerUnreachable{"mail.example.com"}));
+        QCOMPARE(status->text(), retrying);
+        QVERIFY(program_->Tray().Hint().startsWith(U("Почтовый сервер не ответил, следующая попытка в 10:15:00. ")));
         QTest::qWait(50);
         window.grab().save(qttest::ScreenshotPath("status-line.png"));
+        const QString pending = retrying;
 
         {
             qttest::BoxAnswerer answerer;
             QTest::mouseClick(window.findChild<QPushButton*>("Button1"), Qt::LeftButton);
             QCOMPARE(answerer.Seen().size(), size_t{1});
-            QCOMPARE(answerer.Seen()[0].text, U("Отправка уже ожидается.\n") + waiting);
+            QCOMPARE(answerer.Seen()[0].text, U("Отправка уже ожидается.\n") + pending);
         }
         {
             qttest::BoxAnswerer answerer(QString(), QMessageBox::No);
