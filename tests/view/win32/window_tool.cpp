@@ -1,10 +1,12 @@
 // Drives the running program from outside, as a user at the desk would, for the whole-program
 // tests:  window_tool wait | send | close | gone
 //   wait   the main window is shown (up to 60 s)
+//   hidden the main window exists and is hidden (up to 60 s)
 //   send   presses "Отправить" and answers its message box with OK; prints the box's text
 //   close  closes the main window from its system menu
 //   gone   the program's windows are gone (up to 60 s)
-// Exit code 0 when done, 1 on time-out.
+// Exit code 0 when done, 1 on time-out. The time-outs are of the wall clock, which stays true
+// when a test speeds up the Wine session's own clock.
 #include <windows.h>
 
 #include <cstdio>
@@ -17,8 +19,15 @@ constexpr int kButton1 = 1012;  // the main window's "Отправить"
 
 HWND MainWindow() { return FindWindowW(kMainWindow, nullptr); }
 
-bool WaitFor(bool (*done)(), int timeoutMs) {
-    for (int waited = 0; waited < timeoutMs; waited += 50) {
+ULONGLONG WallClockMs() {
+    FILETIME now{};
+    GetSystemTimePreciseAsFileTime(&now);
+    return ((static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime) / 10000;
+}
+
+bool WaitFor(bool (*done)(), ULONGLONG timeoutMs) {
+    const ULONGLONG end = WallClockMs() + timeoutMs;
+    while (WallClockMs() < end) {
         if (done()) return true;
         Sleep(50);
     }
@@ -56,7 +65,8 @@ int Send() {
     BoxSearch search;
     GetWindowThreadProcessId(window, &search.process);
     PostMessageW(window, WM_COMMAND, MAKEWPARAM(kButton1, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, kButton1)));
-    for (int waited = 0; search.box == nullptr && waited < 20000; waited += 50) {
+    const ULONGLONG end = WallClockMs() + 20000;
+    while (search.box == nullptr && WallClockMs() < end) {
         Sleep(50);
         EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
     }
@@ -73,12 +83,14 @@ int Send() {
 int wmain(int argc, wchar_t** argv) {
     const std::wstring command = argc > 1 ? argv[1] : L"";
     if (command == L"wait") return WaitFor([] { return MainWindow() != nullptr && IsWindowVisible(MainWindow()); }, 60000) ? 0 : 1;
+    if (command == L"hidden")
+        return WaitFor([] { return MainWindow() != nullptr && !IsWindowVisible(MainWindow()); }, 60000) ? 0 : 1;
     if (command == L"gone") return WaitFor([] { return MainWindow() == nullptr; }, 60000) ? 0 : 1;
     if (command == L"close") {
         HWND window = MainWindow();
         return window != nullptr && PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
     }
     if (command == L"send") return Send();
-    std::fprintf(stderr, "usage: window_tool wait|send|close|gone\n");
+    std::fprintf(stderr, "usage: window_tool wait|hidden|send|close|gone\n");
     return 2;
 }

@@ -11,8 +11,9 @@ export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= WINE=$2 WIN
 wine=$2 wineserver=$3
 shift 3
 
+start_server() { "$wineserver" -p5 </dev/null >/dev/null 2>&1; }
 mkdir -p "$WINEPREFIX"
-"$wineserver" -p5 </dev/null >/dev/null 2>&1
+start_server
 if [ ! -f "$WINEPREFIX/.delvorin-desktop" ]; then
   "$wine" wineboot --init </dev/null >/dev/null 2>&1
   "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f </dev/null >/dev/null 2>&1
@@ -21,7 +22,7 @@ if [ ! -f "$WINEPREFIX/.delvorin-desktop" ]; then
   # The desktop that wineboot brought up is not the virtual one: a new session starts that.
   "$wineserver" -k </dev/null >/dev/null 2>&1 || true
   "$wineserver" -w </dev/null >/dev/null 2>&1 || true
-  "$wineserver" -p5 </dev/null >/dev/null 2>&1
+  start_server
 fi
 status=0
 case $1 in
