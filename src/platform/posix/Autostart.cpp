@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/Exception.h"
+#include "platform/SystemText.h"
 #include "platform/posix/UniqueFd.h"
 
 namespace platform {
@@ -91,7 +92,8 @@ bool XdgAutostart::Has(const std::string& name) const {
 }
 
 void XdgAutostart::Write(const std::string& name, const std::string& executablePath) {
-    const std::string text = DesktopEntry(name, executablePath);
+    // The entry's text is UTF-8 like the file system's names.
+    const std::string text = DesktopEntry(name, ToSystemText(executablePath));
     if (WriteEntry(folders_.MachineWide, name, text)) return;
     std::error_code ignored;
     if (!folders_.User.empty()) std::filesystem::create_directories(folders_.User, ignored);

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "platform/SystemText.h"
 #include "view/qt/AboutBoxView.h"
 #include "view/qt/MainWindowView.h"
 #include "view/qt/Pictures.h"
@@ -22,8 +23,8 @@ void QtApplicationHost::Attach(MainWindowView* mainWindow, AboutBoxView* aboutBo
 
 std::string QtApplicationHost::ExeName() const {
     if (!exeName_.empty()) return exeName_;
-    // The file system's own bytes: the program's files sit beside it under this very name.
-    return QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+    // Program text like every path inside; the platform layer turns it back into the file system's bytes.
+    return platform::FromSystemText(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
 }
 
 void QtApplicationHost::Minimize() {
