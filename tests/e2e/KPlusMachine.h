@@ -17,6 +17,7 @@
 #include "platform/Locale.h"
 #include "platform/Processes.h"
 #include "platform/SecretProtection.h"
+#include "platform/SystemText.h"
 #include "support/ChildProcess.h"
 #include "support/ScratchDir.h"
 #include "support/VirtualTime.h"
@@ -65,7 +66,7 @@ private:
 class ProcessesFrom final : public platform::ProcessTable {
 public:
     explicit ProcessesFrom(const std::string& folder)
-        : prefix_(std::filesystem::weakly_canonical(folder).string() + "/") {}
+        : prefix_(platform::FromSystemText(std::filesystem::weakly_canonical(folder).string()) + "/") {}
     std::vector<int> ProcessIds() const override {
         std::vector<int> ours;
         for (int pid : platform::SystemProcesses().ProcessIds()) {
@@ -105,7 +106,9 @@ private:
 // One K+ folder across program runs: the settings file, the log and the autostart entry stay.
 class KPlusMachine {
 public:
-    explicit KPlusMachine(const std::string& folderName = {}) : folder(folderName), app(folder.File("Delvorin")) {
+    // The program's path is program text, as its host gives it.
+    explicit KPlusMachine(const std::string& folderName = {})
+        : folder(folderName), app(platform::FromSystemText(folder.File("Delvorin"))) {
         std::filesystem::create_directory(folder.File("receive"));
         folder.Write("receive/LAST_REC.TXT", W("Банк ROS, Москва #0001\r\nROS 2010 =0001\r\n"));
         folder.Write("Delvorin.INI", "[Name]\r\nName_klient=" + W("ООО Ромашка") + "\r\n");

@@ -13,7 +13,7 @@ using namespace e2e;
 
 TEST(WholeJobUnderWine, WaitsWhileConsExeRunsAndMailsOnceItEnds) {
     winetest::UseTestPrefix();
-    KPlusMachine machine("K+ folder");
+    KPlusMachine machine("Консультант Плюс");
     winetest::PlaceConsExe(machine.folder.Path());
     support::ScratchDir received;
     support::SmtpTestServer server(received.Path(), {"kplus", "pass word", true});

@@ -9,12 +9,15 @@
 #include "WineProgram.h"
 #include "delivery/ProcessWatch.h"
 #include "platform/Processes.h"
+#include "platform/SystemText.h"
 #include "support/ScratchDir.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using delivery::IsProcessRunning;
+
+constexpr const char* kFolder = "Консультант Плюс";
 
 // The machine's processes whose listed path lies in one folder, Unix or Windows form: the cons.exe
 // that other tests run meanwhile stays out.
@@ -52,14 +55,17 @@ class StartedUnderWine : public testing::TestWithParam<Way> {
 protected:
     void SetUp() override {
         winetest::UseTestPrefix();
-        unixPath_ = winetest::PlaceConsExe(scratch_.File("K+ folder"));
-        windowsPath_ = winetest::ZDrivePath(unixPath_);
+        platform::SetWorkingCodePage(1251);
+        const std::string consExe = winetest::PlaceConsExe(scratch_.File(kFolder));
+        // As the program holds them: in its code page.
+        unixPath_ = platform::FromSystemText(consExe);
+        windowsPath_ = platform::FromSystemText(winetest::ZDrivePath(consExe));
     }
     std::vector<std::string> Args() const {
         std::vector<std::string> args = GetParam().args;
         for (std::string& a : args) {
-            if (a == "@U") a = unixPath_;
-            if (a == "@W") a = windowsPath_;
+            if (a == "@U") a = platform::ToSystemText(unixPath_);
+            if (a == "@W") a = platform::ToSystemText(windowsPath_);
         }
         return args;
     }
@@ -76,7 +82,7 @@ TEST_P(StartedUnderWine, IsSeenAsConsExeWhileItRuns) {
     const auto seen = [&] {
         return IsProcessRunning("CONS.EXE", false, ours) && IsProcessRunning(Expected(), true, ours);
     };
-    winetest::WineProgram wine(Args(), way.fromItsFolder ? scratch_.File("K+ folder") : scratch_.Path());
+    winetest::WineProgram wine(Args(), way.fromItsFolder ? scratch_.File(kFolder) : scratch_.Path());
 
     // From the moment Wine's loader runs (its command line still "wine64 cons.exe ..." at first)
     // every look finds the program; a program that "start" hands on shows once it runs.
