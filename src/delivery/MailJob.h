@@ -4,7 +4,10 @@
 #include <optional>
 
 #include "delivery/UsrMail.h"
+#include "platform/Clock.h"
 #include "platform/Locale.h"
+
+class TIdIOHandler;
 
 namespace delivery {
 
@@ -17,13 +20,17 @@ constexpr int MailReadTimeoutMs = 600000;
 struct MailJobSeams {
     std::uint16_t Port = MailPort;
     int ReadTimeoutMs = MailReadTimeoutMs;
-    // The locale that labels the message's charset and gives the short date form DateText is read
-    // in; the environment's unless given.
+    // The locale that labels the message's charset; the environment's unless given.
     std::optional<platform::LocaleInfo> Locale;
+    // The clock that dates the message; the machine's unless given.
+    const platform::Clock* Clock = nullptr;
+    // A transport of the test's own in place of the socket; not owned.
+    TIdIOHandler* IOHandler = nullptr;
 };
 
 // Connects, logs in when asked and offered, sends, and closes the connection without QUIT. Every
-// failure leaves as the exception that caused it; nothing stays open.
+// failure leaves as the exception that caused it, a connection gone after the introduction as
+// EIdConnClosedGracefully; nothing stays open. The mail is dated when it is written.
 void SendUsrMail(const UsrMail& mail);
 void SendUsrMail(const UsrMail& mail, const MailJobSeams& seams);
 

@@ -52,7 +52,9 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 TIdMessageClient::TIdMessageClient(TIdBaseComponent* owner) : TIdTCPClient(owner) {}
 
 void TIdMessageClient::WriteDataLine(std::string_view line) {
-    WriteLine(TIdDotStuffingStream::Apply(line));
+    line_.assign(line).append("\r\n");
+    TIdDotStuffingStream::LineState state;
+    WriteText(TIdDotStuffingStream::Transform(line_, state, stuffed_) ? stuffed_ : line_);
 }
 
 void TIdMessageClient::WriteMessage(TIdMessage& message, bool HeadersOnly) {
