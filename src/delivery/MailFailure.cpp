@@ -36,6 +36,7 @@ bool IsTransientMailFailure(const std::exception& error) {
     return dynamic_cast<const EIdConnectTimeout*>(&error) != nullptr ||
            dynamic_cast<const EIdConnectException*>(&error) != nullptr ||
            dynamic_cast<const EIdReadTimeout*>(&error) != nullptr ||
+           dynamic_cast<const EIdWriteTimeout*>(&error) != nullptr ||
            dynamic_cast<const EIdConnClosedGracefully*>(&error) != nullptr ||
            dynamic_cast<const EIdClosedSocket*>(&error) != nullptr ||
            dynamic_cast<const EIdNotConnected*>(&error) != nullptr;

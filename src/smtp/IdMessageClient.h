@@ -27,6 +27,9 @@ public:
     virtual void WriteMessageBody(TIdMessage& message);
     // The Body lines as they are.
     virtual void WritePlainBody(TIdMessage& message);
+    // Raises what writing the message would raise for its header block or part header lines, so
+    // that a caller can refuse the message before the server takes any of it.
+    void CheckMessage(TIdMessage& message);
 
     // Progress texts reported with hsStatusText.
     static constexpr const char* EncodingText = "Encoding text";

@@ -48,6 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"host not found", Make<EIdSocketError>(11001), false},
                     FailureCase{"closed gracefully", Make<EIdConnClosedGracefully>(), true},
                     FailureCase{"read time-out", Make<EIdReadTimeout>(), true},
+                    FailureCase{"reply that would not end in time", Make<EIdReplyTimeout>(500), true},
+                    FailureCase{"server that stopped taking data", Make<EIdWriteTimeout>(500), true},
+                    FailureCase{"reply of too many lines", Make<EIdReplyTooLong>(1000, "lines"), false},
                     FailureCase{"file error", Make<base::EFOpenError>(std::string("Cannot open file \"\". x")), false},
                     FailureCase{"date error", Make<base::EConvertError>(std::string("'x' is not a valid date")), false},
                     FailureCase{"other", Make<std::runtime_error>(std::string("x")), false}));
