@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -85,11 +86,14 @@ public:
         if (input_ >= 0) close(input_);
         input_ = -1;
     }
-    // Whether the wine script has become Wine's loader yet.
+    // Whether the wine script has become Wine's loader yet, its command line in place (an instant
+    // after the program changes, the command line is still empty).
     bool IsLoader() const {
+        const std::string proc = "/proc/" + std::to_string(pid_);
         std::error_code error;
-        const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid_) + "/exe", error);
-        return !error && exe.filename() == "wine64";
+        const auto exe = std::filesystem::read_symlink(proc + "/exe", error);
+        std::ifstream commandLine(proc + "/cmdline");
+        return !error && exe.filename() == "wine64" && commandLine.get() != std::char_traits<char>::eof();
     }
     bool WaitForEnd(std::chrono::milliseconds limit) {
         const auto end = std::chrono::steady_clock::now() + limit;
