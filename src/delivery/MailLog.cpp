@@ -12,4 +12,15 @@ void AppendLogLine(const std::string& Path, const std::string& Text) {
     }
 }
 
+base::TStringList ReadLogLines(const std::string& Path) {
+    base::TStringList lines;
+    if (!platform::FileExists(Path)) return lines;
+    platform::TFileStream stream(Path);
+    std::string bytes;
+    char buffer[8192];
+    for (std::int64_t n; (n = stream.Read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+    lines.SetText(bytes);
+    return lines;
+}
+
 }  // namespace delivery

@@ -26,6 +26,9 @@ private:
     std::FILE* file_ = nullptr;
 };
 
+// Whether anything (a file, a folder) is there.
+bool FileExists(const std::string& path);
+
 // Appends the bytes to the file, creating it; 0, or the system's error number (SystemErrorText
 // tells it).
 int AppendToFile(const std::string& path, std::string_view bytes);

@@ -54,6 +54,11 @@ std::int64_t TFileStream::Seek(std::int64_t offset, base::SeekOrigin origin) {
     return static_cast<std::int64_t>(ftello(file_));
 }
 
+bool FileExists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(ToSystemText(path), error);
+}
+
 int AppendToFile(const std::string& path, std::string_view bytes) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(ToSystemText(path).c_str(), "ab"));
     if (!file) return errno;
