@@ -14,7 +14,15 @@
 
 namespace qtview {
 
-QtApplicationHost::QtApplicationHost(std::string exeName) : exeName_(std::move(exeName)) {}
+namespace {
+
+// Program text, as every path inside is; the platform layer turns it back into the file system's bytes.
+std::string ModelPath(const QString& path) { return platform::FromSystemText(QFile::encodeName(path).toStdString()); }
+
+}  // namespace
+
+QtApplicationHost::QtApplicationHost(std::string exeName, QString kplusFolder, QStringList startArguments)
+    : exeName_(std::move(exeName)), kplusFolder_(std::move(kplusFolder)), startArguments_(std::move(startArguments)) {}
 
 void QtApplicationHost::Attach(MainWindowView* mainWindow, AboutBoxView* aboutBox, TrayIcon* trayIcon,
                                MailLogView* mailLog) {
@@ -26,8 +34,17 @@ void QtApplicationHost::Attach(MainWindowView* mainWindow, AboutBoxView* aboutBo
 
 std::string QtApplicationHost::ExeName() const {
     if (!exeName_.empty()) return exeName_;
-    // Program text like every path inside; the platform layer turns it back into the file system's bytes.
-    return platform::FromSystemText(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
+    return ModelPath(QCoreApplication::applicationFilePath());
+}
+
+std::string QtApplicationHost::KPlusFolder() const {
+    return kplusFolder_.isEmpty() ? TApplicationHost::KPlusFolder() : ModelPath(kplusFolder_);
+}
+
+std::vector<std::string> QtApplicationHost::StartArguments() const {
+    std::vector<std::string> arguments;
+    for (const QString& argument : startArguments_) arguments.push_back(ModelPath(argument));
+    return arguments;
 }
 
 void QtApplicationHost::Minimize() {
