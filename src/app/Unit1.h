@@ -101,7 +101,7 @@ public:
 
     // The settings file: the executable's path with the extension ".INI".
     std::string SettingsPath() const;
-    // The folder of the executable, where K+ keeps its files.
+    // The K+ folder: where K+ keeps its files and the program its settings and log.
     std::string ProgramFolder() const;
 
 private:
