@@ -7,7 +7,6 @@ namespace platform {
 
 // A file without any write right is read-only, for its owner and the administrator alike.
 bool IsReadOnlyFile(const std::string& path);
-bool FileExists(const std::string& path);
 // The file's whole content becomes bytes; false when it could not be written.
 bool ReplaceFileContents(const std::string& path, const std::string& bytes);
 

@@ -9,6 +9,8 @@
 
 #include "base/TextUtil.h"
 #include "platform/FileReplace.h"
+#include "platform/Files.h"
+#include "platform/SystemText.h"
 
 namespace platform {
 namespace {
@@ -116,7 +118,7 @@ std::string Join(const std::vector<Line>& lines) {
 }  // namespace
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view ident, std::string_view defaultValue) const {
-    if (auto bytes = ReadWholeFile(fileName_)) {
+    if (auto bytes = ReadWholeFile(ToSystemText(fileName_))) {
         const std::vector<Line> lines = SplitLines(*bytes);
         const Place place = Find(lines, TrimBlanks(section), TrimBlanks(ident));
         if (place.key) return CutToBuffer(Unquoted(ParseKey(lines[*place.key].text)->value));
@@ -128,8 +130,9 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident, std
     const std::string sectionName = TrimBlanks(section);
     const std::string key = TrimBlanks(ident);
     const std::string failure = "Unable to write to " + fileName_;
-    if (IsReadOnlyFile(fileName_)) throw EIniFileException(failure);
-    const std::optional<std::string> before = ReadWholeFile(fileName_);
+    const std::string path = ToSystemText(fileName_);
+    if (IsReadOnlyFile(path)) throw EIniFileException(failure);
+    const std::optional<std::string> before = ReadWholeFile(path);
     // A file we cannot read would lose its other lines.
     if (!before && FileExists(fileName_)) throw EIniFileException(failure);
 
@@ -151,7 +154,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident, std
         if (at > 0 && lines[at - 1].end.empty()) lines[at - 1].end = newEnd;
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
     }
-    if (!ReplaceFileContents(fileName_, Join(lines))) throw EIniFileException(failure);
+    if (!ReplaceFileContents(path, Join(lines))) throw EIniFileException(failure);
 }
 
 }  // namespace platform

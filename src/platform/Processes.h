@@ -18,7 +18,7 @@ public:
     virtual std::optional<std::string> ExecutablePath(int pid, std::size_t maxLength) const = 0;
 };
 
-// The machine's processes.
+// The machine's processes. A program that Wine runs is listed as itself, not as Wine's loader.
 const ProcessTable& SystemProcesses();
 
 }  // namespace platform

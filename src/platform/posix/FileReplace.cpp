@@ -18,11 +18,6 @@ bool IsReadOnlyFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-bool FileExists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
-
 namespace {
 
 bool WriteInPlace(const std::string& path, const std::string& bytes) {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/FileSearch.h"
+#include "platform/SystemText.h"
 
 namespace platform {
 
@@ -12,8 +13,10 @@ namespace fs = std::filesystem;
 std::vector<std::string> FolderEntryNames(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code error;
-    fs::directory_iterator it(folder.empty() ? "." : folder, error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) names.push_back(it->path().filename().string());
+    fs::directory_iterator it(folder.empty() ? "." : ToSystemText(folder), error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        names.push_back(FromSystemText(it->path().filename().string()));
+    }
     return names;
 }
 

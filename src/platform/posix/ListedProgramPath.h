@@ -1,13 +1,18 @@
 #pragma once
-// How /proc shows a program that Wine runs: the loader is the executable, the program a word of
-// its command line. The process list reports such a process with the program's own path.
+// What the process list shows for one Linux process: its executable, or, for a program that Wine
+// runs, that program.
 #include <string>
 #include <vector>
 
 namespace platform {
 
-// The path listed for a process with this executable and command line: the executable itself, or,
-// for a program run by Wine, the program that Wine names.
-std::string ListedProgramPath(const std::string& executable, const std::vector<std::string>& commandLine);
+// The path listed for a process with this executable, command line and working folder. A program
+// that Wine runs is named by the loader's command line: its Windows path as given, or the Unix path
+// of its file (a relative name taken from the working folder, where Wine looks first).
+std::string ListedProgramPath(const std::string& executable, const std::vector<std::string>& commandLine,
+                              const std::string& workDir);
+
+// Whether the executable is one of Wine's loaders, whose command line names the program run.
+bool IsWineLoader(const std::string& executable);
 
 }  // namespace platform

@@ -33,8 +33,6 @@ bool IsReadOnlyFile(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 // A new file beside the old one, moved over it; with no old file there is nothing to lose and the
 // file is written where it goes, and so it is when the folder takes no new file.
 bool ReplaceFileContents(const std::string& path, const std::string& bytes) {

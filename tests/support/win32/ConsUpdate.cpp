@@ -8,7 +8,7 @@
 
 namespace support {
 
-// The cross-built stand-in (tools/cons_stub.cpp), copied into the folder and started there.
+// The cross-built stand-in (tools/cons/cons.c), copied into the folder and started there.
 struct ConsUpdate::Process {
     PROCESS_INFORMATION Info{};
     ~Process() {
