@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "WineProgram.h"
-#include "e2e/KPlusMachine.h"
+#include "e2e/posix/KPlusMachine.h"
 #include "support/SmtpTestServer.h"
 
 namespace {
