@@ -6,6 +6,7 @@
 #include "base/DateFormat.h"
 #include "base/TextUtil.h"
 #include "delivery/DeliveryAttempt.h"
+#include "delivery/MailServerSettings.h"
 #include "platform/FileSearch.h"
 #include "platform/FormatSettings.h"
 
@@ -35,6 +36,8 @@ public:
     void SetAttachText(std::string text) override { form_.Edit7.SetText(std::move(text)); }
     std::string Login() const override { return form_.Edit8.Text(); }
     std::string Password() const override { return form_.Edit9.Text(); }
+    std::string Security() const override { return form_.Security; }
+    std::string CertificateSHA256() const override { return form_.CertificateSHA256; }
 
 private:
     TForm1& form_;
@@ -60,12 +63,13 @@ TForm1::TForm1(TApplicationHost& application, TUserDialogs& dialogs, platform::T
       Edit2(W("Название клиента")),
       Edit3(W("адрес отправителя")),
       Edit4(W("адрес получателя")),
-      Edit5(W("smtp сервер")),
+      Edit5(W("smtp сервер"), W("Имя или адрес smtp сервера; порт - через двоеточие, например smtp.example.ru:465 (без порта - 25)")),
       Edit6(W("тема")),
       Edit7(W("путь аттача")),
       Edit8(W("логин ")),
       Edit9(W("пароль")),
       CheckBox1(true),
+      Security(delivery::DefaultSecurity),
       Timer1(timers, true, 0),
       Timer2(timers, false, 0),
       Timer3(timers, false, 100),
@@ -228,7 +232,9 @@ void TForm1::Timer2Timer(TObject*) {
     services.Clock = services_.Clock;
     services.Format = platform::FormatSettingsOf(services_.Locale);
     services.ShowMessage = [this](const std::string& text) { dialogs_.ShowMessage(text); };
-    services.PingHost = [this](const std::string& host) { return services_.PingHost ? services_.PingHost(host) : -1; };
+    services.PingHost = [this](const std::string& host, std::uint16_t port) {
+        return services_.PingHost ? services_.PingHost(host, port) : -1;
+    };
     services.SendUsrMail = services_.SendUsrMail;
     services.IsTransientMailError = services_.IsTransientMailError;
     FormRecord record(*this);

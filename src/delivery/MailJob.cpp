@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "base/DateFormat.h"
+#include "delivery/MailServerSettings.h"
 #include "mail/IdAttachment.h"
 #include "mail/IdMessage.h"
 #include "platform/FormatSettings.h"
@@ -14,10 +15,17 @@ namespace delivery {
 void SendUsrMail(const UsrMail& mail) { SendUsrMail(mail, MailJobSeams{}); }
 
 void SendUsrMail(const UsrMail& mail, const MailJobSeams& seams) {
+    const MailServerAddress server = ParseServerField(mail.Server, seams.Port);
+    const TIdSMTPSecurity security = ParseSecurity(mail.Security);
+    const auto accepted = ParseCertificateSetting(mail.CertificateSHA256);
+
     // Declared first, freed last: the client closes its socket (without QUIT) on every path.
     const auto smtp = std::make_unique<TIdSMTP>();
-    smtp->SetPort(seams.Port);
-    smtp->SetHost(mail.Server);
+    smtp->SetPort(server.Port);
+    smtp->SetHost(server.Host);
+    smtp->Security = security;
+    smtp->TLSAnchors = seams.TlsAnchors;
+    smtp->AcceptedCertificate = accepted;
     smtp->ReadTimeout = seams.ReadTimeoutMs;
     smtp->ConnectToHost(MailConnectTimeoutMs);
     if (!smtp->IsConnected()) return;

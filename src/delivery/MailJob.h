@@ -5,6 +5,7 @@
 
 #include "delivery/UsrMail.h"
 #include "platform/Locale.h"
+#include "platform/Tls.h"
 
 namespace delivery {
 
@@ -15,15 +16,17 @@ constexpr int MailReadTimeoutMs = 600000;
 
 // What a test changes; the program always uses the defaults.
 struct MailJobSeams {
-    std::uint16_t Port = MailPort;
+    std::uint16_t Port = MailPort;  // when the server field names none
     int ReadTimeoutMs = MailReadTimeoutMs;
     // The locale that labels the message's charset and gives the short date form DateText is read
     // in; the environment's unless given.
     std::optional<platform::LocaleInfo> Locale;
+    platform::TlsTrustAnchors TlsAnchors;  // empty: the system's trust store
 };
 
-// Connects, logs in when asked and offered, sends, and closes the connection without QUIT. Every
-// failure leaves as the exception that caused it; nothing stays open.
+// Connects (with TLS as the settings ask), logs in when asked and offered, sends, and closes the
+// connection without QUIT. A server field or setting that does not read raises before the connect.
+// Every failure leaves as the exception that caused it; nothing stays open.
 void SendUsrMail(const UsrMail& mail);
 void SendUsrMail(const UsrMail& mail, const MailJobSeams& seams);
 

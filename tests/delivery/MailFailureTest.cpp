@@ -8,6 +8,7 @@
 
 #include "base/Exception.h"
 #include "transport/IdException.h"
+#include "transport/IdTLSException.h"
 
 namespace {
 
@@ -48,6 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"host not found", Make<EIdSocketError>(11001), false},
                     FailureCase{"closed gracefully", Make<EIdConnClosedGracefully>(), true},
                     FailureCase{"read time-out", Make<EIdReadTimeout>(), true},
+                    FailureCase{"TLS stream cut off", Make<EIdTLSStreamCut>(std::string("mail.example.org")), true},
+                    FailureCase{"certificate", Make<EIdTLSCertificateError>(std::string("mail.example.org"),
+                                                                            platform::CertificateReport{}), false},
+                    FailureCase{"STARTTLS not offered", Make<EIdTLSNotOffered>(std::string("mail.example.org")), false},
+                    FailureCase{"TLS handshake", Make<EIdTLSError>(std::string("TLS handshake failed")), false},
                     FailureCase{"file error", Make<base::EFOpenError>(std::string("Cannot open file \"\". x")), false},
                     FailureCase{"date error", Make<base::EConvertError>(std::string("'x' is not a valid date")), false},
                     FailureCase{"other", Make<std::runtime_error>(std::string("x")), false}));
