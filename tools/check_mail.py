@@ -6,7 +6,8 @@
 --text: the letter text (the first text/plain part that is not an attachment, or the whole body
         of a single-part message), decoded by its charset, equals FILE read as UTF-8; line ends
         compare as LF.
---attachment: a part announced with file name NAME decodes to exactly the bytes of FILE.
+--attachment: a part announced with file name NAME decodes to exactly the bytes of FILE (split at
+              the last "=").
 --header: the decoded header NAME equals FILE read as UTF-8 (one line, no line end).
 Every part must parse without defects. Prints "OK" and exits 0, or prints what differs and the
 message's structure and exits 1.
@@ -55,7 +56,8 @@ def check(msg, args):
             if got != want:
                 problems.append("letter text differs:\n got  %r\n want %r" % (got, want))
     for item in args.attachment:
-        name, _, path = item.partition("=")
+        # A file name may hold "=", the scratch path the tests give does not.
+        name, _, path = item.rpartition("=")
         parts = [p for p in msg.walk() if p.get_filename() == name]
         if len(parts) != 1:
             problems.append("%d parts named %r" % (len(parts), name))

@@ -173,6 +173,11 @@ void TForm1::Button1Click(TObject*) {
         dialogs_.ShowMessage(W("Адрес электронной почты введен некорректно!"));
         return;
     }
+    // Without a server or a sender every attempt would fail until the cut-off; say so now.
+    if (const std::string refusal = MailSettingsRefusal(Edit5.Text(), Edit3.Text()); !refusal.empty()) {
+        dialogs_.ShowMessage(refusal);
+        return;
+    }
     if (!UpdateRunning()) {
         dialogs_.ShowMessage(W("Обновление Консультант + не запущено"));
         return;
@@ -263,6 +268,15 @@ void TForm1::SetAutostartEntry(const std::string& Name, bool Remove) {
         }
     } catch (...) {
     }
+}
+
+std::string MailSettingsRefusal(const std::string& server, const std::string& sender) {
+    if (base::Trim(server).empty()) return W("Не указан SMTP сервер");
+    // A host name never holds a blank; the design text "smtp сервер" is not one either.
+    if (server.find_first_of(" \t") != std::string::npos) return W("Имя SMTP сервера введено некорректно!");
+    if (sender.empty()) return W("Не указан адрес отправителя");
+    if (!IsValidMailAddress(sender)) return W("Адрес отправителя введен некорректно!");
+    return {};
 }
 
 bool IsValidMailChars(const std::string& Text) {

@@ -95,4 +95,6 @@ private:
 };
 
 bool IsValidMailAddress(const std::string& Text);
+// The send request's refusal of the SMTP server and sender fields, or empty when both will do.
+std::string MailSettingsRefusal(const std::string& server, const std::string& sender);
 bool IsValidMailChars(const std::string& Text);

@@ -17,6 +17,9 @@ public:
 
     // Raises EFOpenError before anything is written when the file cannot be opened.
     void EncodeFileToStream(const std::string& path, base::TStream& destination);
+    // Raises EIdException when the block would write Filename where it cannot stand (a line break
+    // in a begin line); a block that never writes the name takes any.
+    virtual void CheckFilename() const {}
 
     std::string Filename;
     std::int32_t PermissionCode = 660;

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "base/TextUtil.h"
+#include "transport/IdException.h"
+
 namespace {
 template <class TLineEncoder>
 std::unique_ptr<TIdEncoderUUEBase> NewLineEncoder() {
@@ -9,7 +12,13 @@ std::unique_ptr<TIdEncoderUUEBase> NewLineEncoder() {
 }
 }  // namespace
 
+void TIdMessageEncoderUUEBase::CheckFilename() const {
+    if (base::HoldsLineBreakOrNul(Filename))
+        throw EIdException("Attachment file name refused for the begin line: it holds CR, LF or NUL");
+}
+
 void TIdMessageEncoderUUEBase::EncodeToStream(base::TStream& source, base::TStream& destination) {
+    CheckFilename();
     source.SetPosition(0);
     destination.WriteString("begin " + std::to_string(PermissionCode) + " " + Filename + "\r\n");
     const std::unique_ptr<TIdEncoderUUEBase> encoder = lineEncoder_();

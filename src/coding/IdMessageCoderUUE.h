@@ -8,6 +8,8 @@
 class TIdMessageEncoderUUEBase : public TIdMessageEncoder {
 public:
     void EncodeToStream(base::TStream& source, base::TStream& destination) override;
+    // The begin line carries the name.
+    void CheckFilename() const override;
 
     static constexpr std::int64_t BytesPerLine = 45;
 

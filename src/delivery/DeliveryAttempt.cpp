@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/CodePage1251.h"
+#include "delivery/FailureReason.h"
 #include "delivery/MailJob.h"
 #include "delivery/MailLog.h"
 #include "delivery/MailServerSettings.h"
@@ -15,10 +16,16 @@ namespace {
 
 constexpr int kCutOffMsOfDay = 16 * 3600 * 1000;
 
-AttemptOutcome LogFailure(const AttemptServices& services) {
+// The fixed failure line stays as tools read it; the reason follows on a line of its own.
+base::TDateTime LogFailure(const AttemptServices& services, const std::string& reason) {
     const base::TDateTime now = services.Clock->Now();
-    AppendLogLine(LogFilePath(services.ProgramFolder),
-                  base::W("Отправка USR потерпела неудачу: ") + base::DateTimeToStr(now, services.Format));
+    const std::string log = LogFilePath(services.ProgramFolder);
+    AppendLogLine(log, base::W("Отправка USR потерпела неудачу: ") + base::DateTimeToStr(now, services.Format));
+    AppendLogLine(log, FailureReasonLine(reason));
+    return now;
+}
+
+AttemptOutcome RetryOrDefer(base::TDateTime now) {
     return IsPastCutOff(now) ? AttemptOutcome::Deferred : AttemptOutcome::Retry;
 }
 
@@ -79,13 +86,21 @@ AttemptOutcome RunDeliveryAttempt(AttemptRecord& record, const AttemptServices& 
 
     // A server on the same segment answers in under a millisecond: 0 ms is an answer.
     const MailServerAddress server = ParseServerField(record.Server(), MailPort);
-    if (services.PingHost(server.Host, server.Port) < 0) return LogFailure(services);
+    if (services.PingHost(server.Host, server.Port) < 0)
+        return RetryOrDefer(LogFailure(services, FailureReason(ServerUnreachable{server.Host})));
 
     try {
         services.SendUsrMail(MailOf(record, usrPath));
     } catch (const std::exception& error) {
-        if (!services.IsTransientMailError || !services.IsTransientMailError(error)) throw;
-        return LogFailure(services);
+        if (services.IsTransientMailError && services.IsTransientMailError(error))
+            return RetryOrDefer(LogFailure(services, FailureReason(error)));
+        // A final error still ends in the error box; the log keeps its reason too, and a log that
+        // cannot be written must not hide the error itself.
+        try {
+            LogFailure(services, FailureReason(error));
+        } catch (const std::exception&) {
+        }
+        throw;
     }
     AppendLogLine(LogFilePath(services.ProgramFolder),
                   base::W("Файлы USR успешно отправлены: ") + base::DateTimeToStr(services.Clock->Now(), services.Format));

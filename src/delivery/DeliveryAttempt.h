@@ -64,7 +64,8 @@ std::string FindUsrFile(const std::string& programFolder);
 // Whether the time of day is later than 16:00:00; the date does not count.
 bool IsPastCutOff(base::TDateTime now);
 
-// Raises what the report, the mail job (but the transient errors) and the log raise.
+// Every failure after the report is read logs the failure line and its reason; a transient one
+// then retries or defers, any other is raised again, as are the report's and the log's errors.
 AttemptOutcome RunDeliveryAttempt(AttemptRecord& record, const AttemptServices& services);
 
 }  // namespace delivery

@@ -37,6 +37,7 @@ bool IsTransientMailFailure(const std::exception& error) {
     return dynamic_cast<const EIdConnectTimeout*>(&error) != nullptr ||
            dynamic_cast<const EIdConnectException*>(&error) != nullptr ||
            dynamic_cast<const EIdReadTimeout*>(&error) != nullptr ||
+           dynamic_cast<const EIdWriteTimeout*>(&error) != nullptr ||
            dynamic_cast<const EIdConnClosedGracefully*>(&error) != nullptr ||
            dynamic_cast<const EIdTLSStreamCut*>(&error) != nullptr ||
            dynamic_cast<const EIdClosedSocket*>(&error) != nullptr ||

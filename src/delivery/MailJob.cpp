@@ -2,13 +2,12 @@
 
 #include <memory>
 
-#include "base/DateFormat.h"
 #include "delivery/MailServerSettings.h"
 #include "mail/IdAttachment.h"
 #include "mail/IdMessage.h"
-#include "platform/FormatSettings.h"
 #include "platform/Locale.h"
 #include "smtp/IdSMTP.h"
+#include "transport/IdException.h"
 
 namespace delivery {
 
@@ -27,8 +26,10 @@ void SendUsrMail(const UsrMail& mail, const MailJobSeams& seams) {
     smtp->TLSAnchors = seams.TlsAnchors;
     smtp->AcceptedCertificate = accepted;
     smtp->ReadTimeout = seams.ReadTimeoutMs;
+    if (seams.IOHandler != nullptr) smtp->SetIOHandler(seams.IOHandler);
     smtp->ConnectToHost(MailConnectTimeoutMs);
-    if (!smtp->IsConnected()) return;
+    // Returning here would count as sent.
+    if (!smtp->IsConnected()) throw EIdConnClosedGracefully();
 
     if (mail.UseLogin) {
         smtp->SetAuthenticationType(TAuthenticationType::atLogin);
@@ -46,7 +47,10 @@ void SendUsrMail(const UsrMail& mail, const MailJobSeams& seams) {
     message->Body.Assign(mail.Lines);
     const platform::LocaleInfo locale = seams.Locale ? *seams.Locale : platform::LocaleFromEnvironment();
     message->UseLocale(locale);
-    message->Date = base::StrToDate(mail.DateText, platform::FormatSettingsOf(locale));  // the job's date at midnight
+    // The moment of sending, as the header is written: a job deferred over days must not go out
+    // dated in the past. The job's date is in the client name and the subject.
+    message->SetUseNowForDate(true);
+    if (seams.Clock != nullptr) message->UseClock(*seams.Clock);
     if (mail.Attach) TIdAttachment::Create(message->Parts, mail.AttachPath);
 
     smtp->SendMail(*message);

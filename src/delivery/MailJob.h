@@ -4,8 +4,11 @@
 #include <optional>
 
 #include "delivery/UsrMail.h"
+#include "platform/Clock.h"
 #include "platform/Locale.h"
 #include "platform/Tls.h"
+
+class TIdIOHandler;
 
 namespace delivery {
 
@@ -18,15 +21,19 @@ constexpr int MailReadTimeoutMs = 600000;
 struct MailJobSeams {
     std::uint16_t Port = MailPort;  // when the server field names none
     int ReadTimeoutMs = MailReadTimeoutMs;
-    // The locale that labels the message's charset and gives the short date form DateText is read
-    // in; the environment's unless given.
+    // The locale that labels the message's charset; the environment's unless given.
     std::optional<platform::LocaleInfo> Locale;
+    // The clock that dates the message; the machine's unless given.
+    const platform::Clock* Clock = nullptr;
+    // A transport of the test's own in place of the socket; not owned.
+    TIdIOHandler* IOHandler = nullptr;
     platform::TlsTrustAnchors TlsAnchors;  // empty: the system's trust store
 };
 
 // Connects (with TLS as the settings ask), logs in when asked and offered, sends, and closes the
 // connection without QUIT. A server field or setting that does not read raises before the connect.
-// Every failure leaves as the exception that caused it; nothing stays open.
+// Every failure leaves as the exception that caused it, a connection gone after the introduction as
+// EIdConnClosedGracefully; nothing stays open. The mail is dated when it is written.
 void SendUsrMail(const UsrMail& mail);
 void SendUsrMail(const UsrMail& mail, const MailJobSeams& seams);
 

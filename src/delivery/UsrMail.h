@@ -8,7 +8,7 @@ namespace delivery {
 
 struct UsrMail {
     base::TStringList Lines;  // the letter text
-    std::string DateText;     // the job's date in the short date format
+    std::string DateText;     // the job's date in the short date format; the mail's Date is the sending
     std::string ClientName;
     std::string Sender;
     std::string Recipient;

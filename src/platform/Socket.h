@@ -39,6 +39,9 @@ int SocketWaitReadable(SocketId socket, int limitMs);
 // 0 from a receive means the peer closed.
 std::int64_t SocketReceive(SocketId socket, void* buffer, std::size_t count);
 std::int64_t SocketSend(SocketId socket, const void* buffer, std::size_t count);
+// A send that can make no progress for limitMs (0: without limit) fails with WouldBlock; one that
+// made some returns its count.
+int SocketSetSendTimeout(SocketId socket, int limitMs);
 int SocketShutdownSend(SocketId socket);
 // Wakes a call blocked on the socket in another thread (a pending connect fails); the descriptor
 // stays reserved until SocketClose, so it cannot be reused under that call.

@@ -70,8 +70,9 @@ public:
     virtual bool WaitReadable(int limitMs) = 0;
     // At most count bytes; 0 once the peer has ended the session with its closing notice.
     virtual std::size_t Receive(void* buffer, std::size_t count) = 0;
-    // All count bytes.
-    virtual void Send(const void* data, std::size_t count) = 0;
+    // All count bytes; raises TlsError TimedOut when the socket takes nothing for limitMs (0 or
+    // less: no limit).
+    virtual void Send(const void* data, std::size_t count, int limitMs) = 0;
     // Sends the closing notice when it can go at once; never waits, never raises.
     virtual void Close() noexcept = 0;
     // The protocol version agreed on, such as "TLSv1.3".

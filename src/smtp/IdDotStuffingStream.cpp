@@ -1,6 +1,20 @@
 #include "smtp/IdDotStuffingStream.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "base/Exception.h"
+
+namespace {
+
+// The next occurrence of c at or after from, or the text's size; memchr keeps the common case
+// (a clean line) to two fast searches.
+std::size_t Next(std::string_view text, std::size_t from, char c) {
+    const void* found = std::memchr(text.data() + from, c, text.size() - from);
+    return found == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+}
+
+}  // namespace
 
 std::int64_t TIdDotStuffingStream::Read(void*, std::int64_t) {
     throw base::EStreamError("The data stream cannot be read");
@@ -8,29 +22,72 @@ std::int64_t TIdDotStuffingStream::Read(void*, std::int64_t) {
 
 std::int64_t TIdDotStuffingStream::Write(const void* buffer, std::int64_t count) {
     if (buffer == nullptr || count <= 0) return 0;
-    const char* bytes = static_cast<const char*>(buffer);
-    std::int64_t pending = 0;  // start of the bytes not yet handed on
-    for (std::int64_t i = 0; i < count; ++i) {
-        if (atLineStart_ && bytes[i] == '.') {
-            if (i > pending) destination_.WriteBuffer(bytes + pending, i - pending);
-            destination_.WriteBuffer(".", 1);
-            pending = i;
-        }
-        atLineStart_ = bytes[i] == '\n';
+    const std::string_view bytes(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
+    if (!Transform(bytes, state_, stuffed_)) {
+        destination_.WriteBuffer(bytes.data(), count);
+    } else if (!stuffed_.empty()) {
+        destination_.WriteBuffer(stuffed_.data(), static_cast<std::int64_t>(stuffed_.size()));
     }
-    if (count > pending) destination_.WriteBuffer(bytes + pending, count - pending);
     return count;
 }
 
 std::int64_t TIdDotStuffingStream::Seek(std::int64_t, base::SeekOrigin) { return -1; }
 
 std::string TIdDotStuffingStream::Apply(std::string_view text, bool atLineStart) {
+    LineState state{atLineStart, false};
     std::string out;
-    out.reserve(text.size() + 1);
-    for (char c : text) {
-        if (atLineStart && c == '.') out += '.';
-        out += c;
-        atLineStart = c == '\n';
+    return Transform(text, state, out) ? out : std::string(text);
+}
+
+bool TIdDotStuffingStream::Transform(std::string_view text, LineState& state, std::string& out) {
+    bool changed = false;
+    std::size_t copied = 0;  // text before this is already in out, or unchanged
+    // Switches to building out, with the unchanged text up to `upto` in it.
+    const auto copyUpTo = [&](std::size_t upto) {
+        if (!changed) out.clear();
+        changed = true;
+        out.append(text.data() + copied, upto - copied);
+        copied = upto;
+    };
+    const std::size_t size = text.size();
+    std::size_t nextCr = 0, nextLf = 0;
+    bool searched = false;
+    std::size_t i = 0;
+    while (i < size) {
+        if (state.AfterCr) {
+            state.AfterCr = false;
+            if (text[i] == '\n') {
+                copyUpTo(i);
+                copied = ++i;
+                continue;
+            }
+        }
+        if (state.AtLineStart) {
+            state.AtLineStart = false;
+            if (text[i] == '.') {
+                copyUpTo(i);
+                out += '.';
+            }
+        }
+        if (!searched || nextCr < i) nextCr = Next(text, i, '\r');
+        if (!searched || nextLf < i) nextLf = Next(text, i, '\n');
+        searched = true;
+        const std::size_t end = std::min(nextCr, nextLf);
+        if (end == size) break;
+        state.AtLineStart = true;
+        if (text[end] == '\n') {  // an LF without its CR
+            copyUpTo(end);
+            out += "\r\n";
+            copied = i = end + 1;
+        } else if (end + 1 < size && text[end + 1] == '\n') {
+            i = end + 2;
+        } else {  // a CR without its LF; at the very end its LF may still come in the next write
+            copyUpTo(end + 1);
+            out += '\n';
+            i = end + 1;
+            state.AfterCr = i == size;
+        }
     }
-    return out;
+    if (changed) out.append(text.data() + copied, size - copied);
+    return changed;
 }

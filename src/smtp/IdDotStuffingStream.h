@@ -1,6 +1,7 @@
 #pragma once
-// A write-only filter in front of the connection during the data phase: every line that begins
-// with "." gets one more "." in front, so that no line of content can end the data early.
+// A write-only filter in front of the connection during the data phase: every line break goes out
+// as CR LF (a bare CR or LF too, since a receiver may take either as a line end) and every line
+// that begins with "." gets one more "." in front, so that no line of content can end the data.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,22 +10,31 @@
 
 class TIdDotStuffingStream : public base::TStream {
 public:
+    // Where the bytes already sent leave off.
+    struct LineState {
+        bool AtLineStart = true;
+        bool AfterCr = false;  // they end in a CR, already sent as CR LF: an LF next is its own
+    };
+
     // atLineStart: whether the bytes already sent end with a line end.
     explicit TIdDotStuffingStream(base::TStream& destination, bool atLineStart = true)
-        : destination_(destination), atLineStart_(atLineStart) {}
+        : destination_(destination), state_{atLineStart, false} {}
 
     std::int64_t Read(void* buffer, std::int64_t count) override;  // raises EStreamError
-    // Hands the bytes on in as few writes as the inserted dots allow; reports all of them written.
+    // Hands each write on as one write; reports all of it written.
     std::int64_t Write(const void* buffer, std::int64_t count) override;
     std::int64_t Seek(std::int64_t offset, base::SeekOrigin origin) override;
 
-    bool AtLineStart() const noexcept { return atLineStart_; }
+    bool AtLineStart() const noexcept { return state_.AtLineStart; }
 
-    // The same rule over a whole text: a line starts after every LF, and at the text's start
-    // when atLineStart is set.
+    // The rule over a whole text, which starts a line when atLineStart is set.
     static std::string Apply(std::string_view text, bool atLineStart = true);
+    // The rule over the next bytes after state: false when they go out unchanged, else true with
+    // their wire form in out (whose memory is reused). Advances state either way.
+    static bool Transform(std::string_view text, LineState& state, std::string& out);
 
 private:
     base::TStream& destination_;
-    bool atLineStart_;
+    LineState state_;
+    std::string stuffed_;
 };

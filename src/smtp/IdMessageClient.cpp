@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "base/TextUtil.h"
 #include "coding/IdCoderQuotedPrintable.h"
@@ -45,14 +46,25 @@ void CheckPartHeaderLine(std::string_view line, std::string_view what = "Part he
         throw EIdMessageException(std::string(what) + " refused: it holds CR, LF or NUL");
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+// A MIME parameter value in quotes: a quote or backslash in it is escaped, so that a name such as
+// CONS"; x=y.usr reads back as itself and not as a name and a parameter of its own.
+std::string Quoted(const std::string& text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
 
 }  // namespace
 
 TIdMessageClient::TIdMessageClient(TIdBaseComponent* owner) : TIdTCPClient(owner) {}
 
 void TIdMessageClient::WriteDataLine(std::string_view line) {
-    WriteLine(TIdDotStuffingStream::Apply(line));
+    line_.assign(line).append("\r\n");
+    TIdDotStuffingStream::LineState state;
+    WriteText(TIdDotStuffingStream::Transform(line_, state, stuffed_) ? stuffed_ : line_);
 }
 
 void TIdMessageClient::WriteMessage(TIdMessage& message, bool HeadersOnly) {
@@ -210,34 +222,68 @@ void TIdMessageClient::WriteTextSection(TIdText& part, bool iso2022jp) {
     WriteLine("");
 }
 
-void TIdMessageClient::WriteAttachmentHeader(TIdAttachment& part, std::string_view boundary) {
-    WriteLine("");
-    WriteLine("--" + std::string(boundary));
+namespace {
+
+void FillAttachmentDefaults(TIdAttachment& part) {
     if (part.ContentTransfer().empty()) part.SetContentTransfer("base64");
     if (part.ContentDisposition().empty()) part.SetContentDisposition("attachment");
     if (part.ContentTransfer() == "base64" && part.ContentType().empty())
         part.SetContentType("application/octet-stream");
+}
+
+std::vector<std::string> AttachmentHeaderLines(const TIdAttachment& part) {
     const std::string name = Quoted(part.AnnouncedName);
-    const std::string lines[] = {
+    std::vector<std::string> lines{
         "Content-Type: " + part.ContentType() + ";",
         "        name=" + name,
         "Content-Transfer-Encoding: " + part.ContentTransfer(),
         "Content-Disposition: " + part.ContentDisposition() + ";",
         "        filename=" + name,
     };
+    for (const std::string& line : part.ExtraHeaders) lines.push_back(line);
+    return lines;
+}
+
+std::unique_ptr<TIdMessageEncoder> AttachmentEncoder(TIdMessage& message, const TIdAttachment& part) {
+    std::unique_ptr<TIdMessageEncoder> encoder = message.Parts.MessageEncoderInfo().EncoderClass(nullptr);
+    encoder->Filename = part.AnnouncedName;
+    return encoder;
+}
+
+}  // namespace
+
+void TIdMessageClient::CheckMessage(TIdMessage& message) {
+    if (message.NoEncode) return;
+    // Builds the block (and so counts the parts) only to see whether it is refused.
+    message.BuildHeaderBlock();
+    const bool mime = message.Encoding() == TIdMessageEncoding::meMIME;
+    for (int i = 0; i < message.Parts.Count(); ++i) {
+        if (auto* attachment = dynamic_cast<TIdAttachment*>(&message.Parts[i])) {
+            if (mime) {
+                FillAttachmentDefaults(*attachment);
+                for (const std::string& line : AttachmentHeaderLines(*attachment)) CheckPartHeaderLine(line);
+            }
+            AttachmentEncoder(message, *attachment)->CheckFilename();
+        } else if (auto* text = dynamic_cast<TIdText*>(&message.Parts[i])) {
+            for (const std::string& line : text->ExtraHeaders) CheckPartHeaderLine(line);
+            CheckPartHeaderLine(text->ContentType());
+            CheckPartHeaderLine(text->ContentTransfer());
+        }
+    }
+}
+
+void TIdMessageClient::WriteAttachmentHeader(TIdAttachment& part, std::string_view boundary) {
+    WriteLine("");
+    WriteLine("--" + std::string(boundary));
+    FillAttachmentDefaults(part);
+    const std::vector<std::string> lines = AttachmentHeaderLines(part);
     for (const std::string& line : lines) CheckPartHeaderLine(line);
-    for (const std::string& line : part.ExtraHeaders) CheckPartHeaderLine(line);
     for (const std::string& line : lines) WriteDataLine(line);
-    for (const std::string& line : part.ExtraHeaders) WriteDataLine(line);
     WriteLine("");
 }
 
 void TIdMessageClient::WriteAttachmentContent(TIdMessage& message, TIdAttachment& part) {
-    const std::string name = part.AnnouncedName;
-    CheckPartHeaderLine(name, "Attachment file name");
     TIdTCPStream connection(*this);
     TIdDotStuffingStream data(connection);
-    const std::unique_ptr<TIdMessageEncoder> encoder = message.Parts.MessageEncoderInfo().EncoderClass(nullptr);
-    encoder->Filename = name;
-    encoder->EncodeFileToStream(part.SourcePath, data);
+    AttachmentEncoder(message, part)->EncodeFileToStream(part.SourcePath, data);
 }

@@ -27,6 +27,9 @@ public:
     virtual void WriteMessageBody(TIdMessage& message);
     // The Body lines as they are.
     virtual void WritePlainBody(TIdMessage& message);
+    // Raises what writing the message would raise for its header block or part header lines, so
+    // that a caller can refuse the message before the server takes any of it.
+    void CheckMessage(TIdMessage& message);
 
     // Progress texts reported with hsStatusText.
     static constexpr const char* EncodingText = "Encoding text";
@@ -34,7 +37,8 @@ public:
     static constexpr const char* MultipartPreamble = "This is a multi-part message in MIME format";
 
 protected:
-    // One line and CR LF, with the transparency rule applied to every line start in it.
+    // One line and CR LF in one write: a CR or LF inside it is a line break (CR LF), and every line
+    // start in it follows the transparency rule.
     void WriteDataLine(std::string_view line);
 
 private:
@@ -45,4 +49,8 @@ private:
     void WriteQuotedPrintableLines(const base::TStringList& lines, bool iso2022jp);
     void WriteAttachmentHeader(TIdAttachment& part, std::string_view boundary);
     void WriteAttachmentContent(TIdMessage& message, TIdAttachment& part);
+
+    // Reused from line to line.
+    std::string line_;
+    std::string stuffed_;
 };

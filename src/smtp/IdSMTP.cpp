@@ -1,6 +1,7 @@
 #include "smtp/IdSMTP.h"
 
 #include <memory>
+#include <unordered_set>
 
 #include "base/TextUtil.h"
 #include "coding/IdCoderMIME.h"
@@ -23,6 +24,22 @@ void CheckCommandValue(std::string_view value, std::string_view what) {
     }
     throw EIdException(std::string(what) + " refused, it holds CR, LF or NUL: " + shown);
 }
+
+// An envelope address goes between "<" and ">" as it is: a blank, bracket or control character in
+// it would close the path and add command parameters of its own ("a@b> SIZE=1").
+void CheckEnvelopeAddress(std::string_view address, std::string_view what) {
+    CheckCommandValue(address, what);
+    for (const char c : address) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b <= 0x20 || b == 0x7F || c == '<' || c == '>')
+            throw EIdException(std::string(what) + " refused, it is not a plain address (it holds a blank, \"<\", "
+                               "\">\" or a control character): " + std::string(address));
+    }
+}
+
+constexpr int ImplicitTLSPort = 465;
+
+EIdTLSError NoTLSHandler() { return EIdTLSError("TLS is needed, but the connection's handler cannot speak it."); }
 
 }  // namespace
 
@@ -47,7 +64,7 @@ void TIdSMTP::ConnectToHost(int Timeout) {
         if (tls != nullptr && ImplicitTLS()) tls->StartTLS(Host(), ReadTimeout);
         ReadReply(220);
         Introduce(name);
-        if (tls != nullptr && !tls->TLSActive()) StartTLSIfOffered(*tls, name);
+        if (Security != TIdSMTPSecurity::None && (tls == nullptr || !tls->TLSActive())) StartTLSIfOffered(tls, name);
     } catch (...) {
         CloseConnection();
         throw;
@@ -76,27 +93,31 @@ TIdIOHandlerTLS* TIdSMTP::PrepareTLS() {
         AdoptIOHandler(std::move(handler));
     }
     auto* tls = dynamic_cast<TIdIOHandlerTLS*>(IOHandler());
-    if (tls == nullptr) throw EIdTLSError("TLS was asked for, but the connection's handler cannot speak it.");
+    // A handler of the caller's without TLS can still serve Auto against a server that offers none.
+    if (tls == nullptr) {
+        if (Security != TIdSMTPSecurity::Auto || Port() == ImplicitTLSPort) throw NoTLSHandler();
+        return nullptr;
+    }
     tls->Anchors = TLSAnchors;
     tls->AcceptedCertificate = AcceptedCertificate;
     return tls;
 }
 
 bool TIdSMTP::ImplicitTLS() const {
-    constexpr int ImplicitTLSPort = 465;
     return Security == TIdSMTPSecurity::ImplicitTLS || (Security == TIdSMTPSecurity::Auto && Port() == ImplicitTLSPort);
 }
 
-void TIdSMTP::StartTLSIfOffered(TIdIOHandlerTLS& tls, const std::string& name) {
+void TIdSMTP::StartTLSIfOffered(TIdIOHandlerTLS* tls, const std::string& name) {
     if (!startTlsOffered_) {
         if (Security == TIdSMTPSecurity::StartTLS) throw EIdTLSNotOffered(Host());
         return;  // Auto: the plain dialogue of a server without TLS
     }
+    if (tls == nullptr) throw NoTLSHandler();
     SendCommand("STARTTLS", 220);
     // Whatever came with the reply was sent before TLS and is no part of the session.
     if (ReceivedData().Size() > 0)
         throw EIdTLSError("The server " + Host() + " sent more than its reply to STARTTLS before TLS began.");
-    tls.StartTLS(Host(), ReadTimeout);
+    tls->StartTLS(Host(), ReadTimeout);
     Introduce(name);
 }
 
@@ -106,6 +127,9 @@ bool TIdSMTP::TLSActive() const {
 }
 
 void TIdSMTP::CollectAuthSchemes() {
+    // The words are upper case already, so a set of them is the list's case-blind look-up in
+    // constant time: a reply of many long AUTH lines must not take quadratic time.
+    std::unordered_set<std::string> seen(SupportedAuthSchemes.begin(), SupportedAuthSchemes.end());
     for (const std::string& text : LastReply().Text()) {
         const std::string line = base::UpperCase(text);
         const std::string head = base::Copy(line, 1, 5);
@@ -119,7 +143,7 @@ void TIdSMTP::CollectAuthSchemes() {
             if (start == std::string::npos) break;
             const std::size_t end = std::min(rest.find(' ', start), rest.size());
             std::string word = rest.substr(start, end - start);
-            if (SupportedAuthSchemes.IndexOf(word) < 0) SupportedAuthSchemes.Add(std::move(word));
+            if (seen.insert(word).second) SupportedAuthSchemes.Add(std::move(word));
             at = end;
         }
     }
@@ -144,10 +168,13 @@ void TIdSMTP::PerformLogin() {
 }
 
 void TIdSMTP::SendMail(TIdMessage& Message) {
-    // Every envelope address is checked before anything of the transaction is written.
-    CheckCommandValue(Message.From.Address, "MAIL FROM address");
+    // Whatever would be refused on the way is found before anything of the transaction is written:
+    // a refusal after DATA would leave the server in the middle of a message.
+    CheckEnvelopeAddress(Message.From.Address, "MAIL FROM address");
     for (const TIdEMailAddressList* list : {&Message.Recipients, &Message.CCList, &Message.BccList})
-        for (const TIdEMailAddressItem& item : *list) CheckCommandValue(item.Address, "RCPT TO address");
+        for (const TIdEMailAddressItem& item : *list) CheckEnvelopeAddress(item.Address, "RCPT TO address");
+    Message.ExtraHeaders.PutValue("X-Mailer", MailAgent);
+    CheckMessage(Message);
 
     SendCommand("RSET", -1);
     if (LoginNeeded()) PerformLogin();
@@ -155,7 +182,6 @@ void TIdSMTP::SendMail(TIdMessage& Message) {
     for (const TIdEMailAddressList* list : {&Message.Recipients, &Message.CCList, &Message.BccList})
         for (const TIdEMailAddressItem& item : *list) SendCommand("RCPT TO:<" + item.Address + ">", {250, 251});
     SendCommand("DATA", 354);
-    Message.ExtraHeaders.PutValue("X-Mailer", MailAgent);
     WriteMessage(Message, false);
     SendCommand(".", 250);
 }

@@ -74,7 +74,8 @@ protected:
 private:
     TIdIOHandlerTLS* PrepareTLS();
     bool ImplicitTLS() const;
-    void StartTLSIfOffered(TIdIOHandlerTLS& tls, const std::string& name);
+    // tls is null for a handler of the caller's that has no TLS.
+    void StartTLSIfOffered(TIdIOHandlerTLS* tls, const std::string& name);
 
     bool startTlsOffered_ = false;
     TAuthenticationType authenticationType_ = TAuthenticationType::atNone;

@@ -92,6 +92,31 @@ public:
 class EIdReadTimeout : public EIdException {
 public:
     EIdReadTimeout() : EIdException("Read Timeout") {}
+
+protected:
+    explicit EIdReadTimeout(std::string message) : EIdException(std::move(message)) {}
+};
+
+// A reply that kept coming, a byte now and then, for longer than the read time-out allows a whole
+// reply.
+class EIdReplyTimeout : public EIdReadTimeout {
+public:
+    explicit EIdReplyTimeout(int limitMs)
+        : EIdReadTimeout("Read Timeout: the reply did not end within " + std::to_string(limitMs) + " ms") {}
+};
+
+// A reply of more lines or bytes than a connection takes.
+class EIdReplyTooLong : public EIdException {
+public:
+    EIdReplyTooLong(long long limit, const char* unit)
+        : EIdException("Reply too long: more than " + std::to_string(limit) + " " + unit) {}
+};
+
+// A write that made no progress within the time-out: the peer stopped taking data.
+class EIdWriteTimeout : public EIdException {
+public:
+    explicit EIdWriteTimeout(int limitMs)
+        : EIdException("Write Timeout: the peer took no data for " + std::to_string(limitMs) + " ms") {}
 };
 
 class EIdReadLnMaxLineLengthExceeded : public EIdException {

@@ -22,4 +22,6 @@ public:
     virtual std::int64_t ReceiveBytes(void* buffer, std::int64_t count) = 0;
     virtual std::int64_t SendBytes(const void* buffer, std::int64_t count) = 0;
     virtual int LastError() const = 0;
+    // A send that makes no progress for this long (ms, 0 = none) fails with WouldBlock.
+    virtual void SetSendTimeout(int /*limitMs*/) {}
 };

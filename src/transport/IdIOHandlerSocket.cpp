@@ -32,6 +32,11 @@ void TIdIOHandlerSocket::CloseHandle() {
 
 int TIdIOHandlerSocket::LastError() const { return binding_ ? binding_->LastError() : 0; }
 
+// Set at the first send, after the connect, which the same socket option would limit too.
+void TIdIOHandlerSocket::SetSendTimeout(int limitMs) {
+    if (Connected()) binding_->SetSendTimeout(limitMs);
+}
+
 std::string TIdIOHandlerSocket::ResolveHost(const std::string& host) {
     if (base::SameText(host, "LOCALHOST")) return "127.0.0.1";
     if (platform::IsDottedIPv4(host)) return host;

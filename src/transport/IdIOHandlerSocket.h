@@ -32,6 +32,7 @@ public:
     std::int64_t ReceiveBytes(void* buffer, std::int64_t count) override;
     std::int64_t SendBytes(const void* buffer, std::int64_t count) override;
     int LastError() const override;
+    void SetSendTimeout(int limitMs) override;
 
     static constexpr int ConnectWaitStep = 125;
 

@@ -94,13 +94,20 @@ std::int64_t TIdIOHandlerTLS::SendBytes(const void* buffer, std::int64_t count) 
     if (!session_) return TIdIOHandlerSocket::SendBytes(buffer, count);
     if (!Connected()) throw EIdClosedSocket();
     try {
-        session_->Send(buffer, static_cast<std::size_t>(count));
+        session_->Send(buffer, static_cast<std::size_t>(count), sendLimitMs_);
         return count;
     } catch (const platform::TlsError& error) {
-        if (error.Fault() != platform::TlsFault::Socket) RaiseSessionError(error);
-        lastError_ = error.SocketError();
+        // A send that makes no progress reads as the socket's own would: nothing more went.
+        if (error.Fault() == platform::TlsFault::TimedOut) lastError_ = platform::sockerr::WouldBlock;
+        else if (error.Fault() == platform::TlsFault::Socket) lastError_ = error.SocketError();
+        else RaiseSessionError(error);
         return -1;
     }
+}
+
+void TIdIOHandlerTLS::SetSendTimeout(int limitMs) {
+    sendLimitMs_ = limitMs;
+    TIdIOHandlerSocket::SetSendTimeout(limitMs);
 }
 
 int TIdIOHandlerTLS::LastError() const { return session_ ? lastError_ : TIdIOHandlerSocket::LastError(); }

@@ -29,6 +29,7 @@ public:
     std::int64_t ReceiveBytes(void* buffer, std::int64_t count) override;
     std::int64_t SendBytes(const void* buffer, std::int64_t count) override;
     int LastError() const override;
+    void SetSendTimeout(int limitMs) override;
 
 private:
     [[noreturn]] void RaiseSessionError(const platform::TlsError& error);
@@ -36,5 +37,6 @@ private:
     std::unique_ptr<platform::TlsSession> session_;
     std::string host_;
     int lastError_ = 0;
+    int sendLimitMs_ = 0;
     int pendingError_ = 0;  // a socket error met while waiting, handed out by the next receive
 };

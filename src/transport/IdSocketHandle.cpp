@@ -12,6 +12,7 @@ void TIdSocketHandle::AllocateSocket() {
     if (socket == platform::NoSocket) throw EIdInvalidSocket();
     handle_ = socket;
     allocated_ = true;
+    sendTimeout_ = 0;
 }
 
 void TIdSocketHandle::Bind(const std::string& ip, int port) {
@@ -32,6 +33,12 @@ void TIdSocketHandle::Connect() {
 
 void TIdSocketHandle::SetNoDelay() {
     if (platform::SocketSetNoDelay(handle_) != 0) throw EIdSocketError(platform::LastSocketError());
+}
+
+void TIdSocketHandle::SetSendTimeout(int limitMs) {
+    if (!allocated_ || limitMs == sendTimeout_) return;
+    if (platform::SocketSetSendTimeout(handle_, limitMs) != 0) throw EIdSocketError(platform::LastSocketError());
+    sendTimeout_ = limitMs;
 }
 
 void TIdSocketHandle::UpdateBindingLocal() {

@@ -23,6 +23,8 @@ public:
     // A blocking connect to the peer; raises EIdSocketError.
     void Connect();
     void SetNoDelay();
+    // ms, 0 = none; set again only when it changes.
+    void SetSendTimeout(int limitMs);
     void UpdateBindingLocal();
     void UpdateBindingPeer();
 
@@ -45,4 +47,5 @@ private:
     platform::SocketId handle_ = platform::NoSocket;
     bool allocated_ = false;
     int lastError_ = 0;
+    int sendTimeout_ = 0;
 };

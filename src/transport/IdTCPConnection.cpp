@@ -61,13 +61,24 @@ bool TIdTCPConnection::IsConnected() {
 }
 
 std::int64_t TIdTCPConnection::ReceiveChunk() {
-    const int limit = ReadTimeout > 0 ? ReadTimeout : 0;
+    int limit = ReadTimeout > 0 ? ReadTimeout : 0;
+    bool deadlineFirst = false;
+    if (replyDeadline_) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*replyDeadline_ -
+                                                                       std::chrono::steady_clock::now()).count();
+        if (left <= 0) throw EIdReplyTimeout(ReadTimeout);
+        deadlineFirst = limit == 0 || left < limit;
+        if (deadlineFirst) limit = static_cast<int>(left);
+    }
     CheckPeerClosed(true, false);
     if (!IsConnected()) throw EIdNotConnected();
     const std::int64_t chunkSize = std::max(1, RecvBufferSize);
     std::int64_t n = 0;
     do {
-        if (!ioHandler_->WaitReadable(limit)) throw EIdReadTimeout();
+        if (!ioHandler_->WaitReadable(limit)) {
+            if (deadlineFirst) throw EIdReplyTimeout(ReadTimeout);
+            throw EIdReadTimeout();
+        }
         chunkBuffer_.SetSize(chunkSize);
         n = ioHandler_->ReceiveBytes(chunkBuffer_.Data(), chunkSize);
         closedByPeer_ = n == 0;
@@ -172,6 +183,8 @@ void TIdTCPConnection::WriteBytes(const void* buffer, std::int64_t count) {
     CheckPeerClosed(true, true);
     if (!IsConnected()) throw EIdNotConnected();
     const char* bytes = static_cast<const char*>(buffer);
+    const int sendLimit = ReadTimeout > 0 ? ReadTimeout : 0;
+    ioHandler_->SetSendTimeout(sendLimit);
     std::int64_t sent = 0;
     while (sent < count) {
         const std::int64_t n = ioHandler_->SendBytes(bytes + sent, count - sent);
@@ -179,6 +192,11 @@ void TIdTCPConnection::WriteBytes(const void* buffer, std::int64_t count) {
         CheckPeerClosed(true, false);
         if (n < 0) {
             const int code = ioHandler_->LastError();
+            // What was sent of the write stays sent: the data stream is broken off.
+            if (code == platform::sockerr::WouldBlock && sendLimit > 0) {
+                DropSocket();
+                throw EIdWriteTimeout(sendLimit);
+            }
             if (code == platform::sockerr::Shutdown || code == platform::sockerr::ConnectionAborted ||
                 code == platform::sockerr::ConnectionReset)
                 DropSocket();
@@ -219,13 +237,44 @@ int TIdTCPConnection::ReadReply(std::initializer_list<std::int16_t> allowedCodes
 int TIdTCPConnection::ReadReply(int allowedCode) { return ReadReply(CodesOf(allowedCode)); }
 
 void TIdTCPConnection::ReadReplyLines() {
+    // The read time-out counts from the last byte; a whole reply gets the same time from its start,
+    // so that a server sending a byte now and then cannot keep the dialogue alive.
+    struct Deadline {
+        explicit Deadline(TIdTCPConnection& c) : connection(c) {
+            if (c.ReadTimeout > 0)
+                c.replyDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(c.ReadTimeout);
+        }
+        ~Deadline() { connection.replyDeadline_.reset(); }
+        TIdTCPConnection& connection;
+    } deadline(*this);
+    int lineCount = 0;
+    std::int64_t byteCount = 0;
+    // ReadNonEmptyLine with the reply's limits, counting the blank lines it skips too.
+    const auto nextLine = [&] {
+        std::string line;
+        while (line.empty()) {
+            line = ReadLine("\n", -1);
+            ++lineCount;
+            byteCount += static_cast<std::int64_t>(line.size()) + 2;
+            if (MaxReplyLines > 0 && lineCount > MaxReplyLines) {
+                DropSocket();
+                throw EIdReplyTooLong(MaxReplyLines, "lines");
+            }
+            if (MaxReplyBytes > 0 && byteCount > MaxReplyBytes) {
+                DropSocket();
+                throw EIdReplyTooLong(MaxReplyBytes, "bytes");
+            }
+            line = base::Trim(line);
+        }
+        return line;
+    };
     base::TStringList lines;
-    std::string line = ReadNonEmptyLine(INT_MAX);
+    std::string line = nextLine();
     lines.Add(line);
     if (line.size() > 3 && line[3] == '-') {
         const std::string end = line.substr(0, 3) + " ";
         do {
-            line = ReadNonEmptyLine(INT_MAX);
+            line = nextLine();
             lines.Add(line);
         } while (line.size() >= 4 && !base::SameText(line.substr(0, 4), end));
     }

@@ -1,10 +1,12 @@
 #pragma once
 // One TCP connection: a receive buffer read as lines or bytes, unbuffered writes, commands with
 // numbered replies, and the detection of the peer's close.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,13 @@ public:
 
     int MaxLineLength = 16384;  // bytes before the terminator; 0 = no limit
     TIdMaxLineAction MaxLineAction = TIdMaxLineAction::maException;
-    int ReadTimeout = 0;  // ms; 0 = without limit
+    // ms; 0 = without limit. Also the longest a whole reply may take, and the longest a write may
+    // go without progress.
+    int ReadTimeout = 0;
+    // A reply of more lines (blank ones too) or bytes than these raises EIdReplyTooLong and drops
+    // the socket: a server that never ends its reply must not fill memory. 0 = no limit.
+    int MaxReplyLines = 1000;
+    std::int64_t MaxReplyBytes = 2 * 1024 * 1024;
     int RecvBufferSize = 32768;
     bool ASCIIFilter = false;
     TNotifyEvent OnDisconnected;
@@ -100,4 +108,6 @@ private:
     TIdSimpleBuffer chunkBuffer_;
     bool closedByPeer_ = false;
     bool lineWasSplit_ = false;
+    // While a reply is read: when the whole of it must have come.
+    std::optional<std::chrono::steady_clock::time_point> replyDeadline_;
 };

@@ -79,7 +79,9 @@ public:
 
     // A send request that passes every check.
     void Request() {
+        form->Edit3.SetText("kplus@example.com");
         form->Edit4.SetText("engineer@example.com");
+        form->Edit5.SetText("mail.example.com");
         form->Dispatch(&TForm1::Button1Click);
     }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "JobBench.h"
+#include "delivery/FailureReason.h"
 
 namespace {
 
@@ -12,6 +13,12 @@ using apptest::kSecond;
 using base::W;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+
+// The reason line after each failure line when the server does not answer.
+std::string Away(const TForm1& form) {
+    return delivery::FailureReasonLine(delivery::FailureReason(delivery::ServerUnreachable{form.Edit5.Text()})) +
+           "\r\n";
+}
 
 TEST(Schedule, IdleWindowNeverTicks) {
     JobBench job;
@@ -88,7 +95,7 @@ TEST(Schedule, AutomaticStartHidesTheWindowAndDeliversTenMinutesLater) {
     EXPECT_THAT(job.pings, ElementsAre(100 + 10 * kMinute));
     EXPECT_THAT(job.processChecks, IsEmpty());
     // Still unreachable after the cut-off: logged, handed over to the next logon again.
-    EXPECT_EQ(job.Log(), W("Отправка USR потерпела неудачу: 21.06.2010 17:10:00") + "\r\n");
+    EXPECT_EQ(job.Log(), W("Отправка USR потерпела неудачу: 21.06.2010 17:10:00") + "\r\n" + Away(form));
     EXPECT_EQ(job.autostart["Delvorin"], job.app.Exe);
     EXPECT_TRUE(form.Closed());
     EXPECT_EQ(job.app.Terminated, 1);
@@ -106,7 +113,8 @@ TEST(Schedule, RetriesEveryFifteenMinutesUntilTheServerAnswers) {
     job.pingResult = 3;
     job.time.Advance(15 * kMinute);  // 10:45
     const std::string fail = W("Отправка USR потерпела неудачу: 21.06.2010 ");
-    EXPECT_EQ(job.Log(), fail + "10:00:00\r\n" + fail + "10:15:00\r\n" + fail + "10:30:00\r\n" +
+    const std::string away = Away(form);
+    EXPECT_EQ(job.Log(), fail + "10:00:00\r\n" + away + fail + "10:15:00\r\n" + away + fail + "10:30:00\r\n" + away +
                              W("Файлы USR успешно отправлены: 21.06.2010 10:45:00") + "\r\n");
     EXPECT_TRUE(form.Closed());
     EXPECT_EQ(job.sent.size(), 1u);
@@ -147,7 +155,7 @@ TEST(Schedule, UnreachableAtTenToFourRetriesAtFivePastThenDefers) {
     job.time.Advance(15 * kMinute);  // 16:05
     EXPECT_TRUE(form.Closed());
     const std::string fail = W("Отправка USR потерпела неудачу: 21.06.2010 ");
-    EXPECT_EQ(job.Log(), fail + "15:50:00\r\n" + fail + "16:05:00\r\n");
+    EXPECT_EQ(job.Log(), fail + "15:50:00\r\n" + Away(form) + fail + "16:05:00\r\n" + Away(form));
     EXPECT_EQ(job.autostart["Delvorin"], job.app.Exe);
 }
 

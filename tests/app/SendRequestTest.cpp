@@ -45,14 +45,24 @@ TEST(SendRequest, RefusalsShowTheirTextAndChangeNothing) {
         std::string client, recipient;
         bool consRunning;
         std::string message;
+        std::string server = "mail.example.com", sender = "kplus@example.com";
     };
     const Case cases[] = {
-        {"no client name", "", "", true, W("Незаполнено поле \" Название организации клиента\"")},
-        {"no recipient", "x", "", true, W("Незаполнено поле \" Email адрес")},
-        {"bad recipient", "x", "a@b.c", true, W("Адрес электронной почты введен некорректно!")},
+        {"no client name", "", "", true, W("Незаполнено поле \" Название организации клиента\""), "", ""},
+        {"no recipient", "x", "", true, W("Незаполнено поле \" Email адрес"), "", ""},
+        {"bad recipient", "x", "a@b.c", true, W("Адрес электронной почты введен некорректно!"), "", ""},
         {"two recipients", "x", "a@bbb.zz,b@bbb.zz", true, W("Адрес электронной почты введен некорректно!")},
         {"bad only past 50", "x", std::string(40, 'a') + "@bbb.zz" + std::string(10, ' '), true,
          W("Адрес электронной почты введен некорректно!")},
+        // The server and the sender are checked before the update, so a wrong one is told at once.
+        {"no server", "x", valid, false, W("Не указан SMTP сервер"), ""},
+        {"blank server", "x", valid, false, W("Не указан SMTP сервер"), "  "},
+        {"design text as server", "x", valid, false, W("Имя SMTP сервера введено некорректно!"), W("smtp сервер")},
+        {"no sender", "x", valid, false, W("Не указан адрес отправителя"), "mail.example.com", ""},
+        {"design text as sender", "x", valid, false, W("Адрес отправителя введен некорректно!"), "mail.example.com",
+         W("адрес отправителя")},
+        {"two senders", "x", valid, false, W("Адрес отправителя введен некорректно!"), "mail.example.com",
+         "a@bbb.zz, b@bbb.zz"},
         {"no update", "x", valid, false, W("Обновление Консультант + не запущено")},
     };
     for (const Case& c : cases) {
@@ -61,6 +71,8 @@ TEST(SendRequest, RefusalsShowTheirTextAndChangeNothing) {
         TForm1& form = job.Create();
         form.Edit2.SetText(c.client);
         form.Edit4.SetText(c.recipient);
+        form.Edit5.SetText(c.server);
+        form.Edit3.SetText(c.sender);
         form.Dispatch(&TForm1::Button1Click);
         EXPECT_THAT(job.dialogs.Messages, ElementsAre(c.message)) << c.name;
         EXPECT_TRUE(form.Visible()) << c.name;
@@ -75,6 +87,8 @@ TEST(SendRequest, AcceptedRequestHidesTheWindowAndStartsTheWatch) {
     form.Edit2.SetText("_21.06.2010");  // only the suffix: still a name
     // 60 characters, judged on the first 50 only.
     form.Edit4.SetText("a@" + std::string(45, 'b') + ".zz" + ", bad text");
+    form.Edit3.SetText("kplus@example.com");
+    form.Edit5.SetText("192.0.2.25");
     std::vector<bool> visibleWhileShown;
     job.dialogs.WhileMessageShown = [&](const std::string&) { visibleWhileShown.push_back(form.Visible()); };
     form.Dispatch(&TForm1::Button1Click);
@@ -100,6 +114,8 @@ TEST(SendRequest, ProcessListThatCannotBeObtainedCountsAsNotRunning) {
     services.IsProcessRunning = [](const std::string&, bool) -> bool { throw std::runtime_error("no /proc"); };
     TForm1 form(job.app, job.dialogs, job.time, services);
     form.Edit4.SetText("aa@bbb.zz");
+    form.Edit3.SetText("kplus@example.com");
+    form.Edit5.SetText("mail.example.com");
     form.Dispatch(&TForm1::Button1Click);
     EXPECT_THAT(job.dialogs.Messages, ElementsAre(W("Обновление Консультант + не запущено")));
     EXPECT_THAT(job.dialogs.Errors, IsEmpty());

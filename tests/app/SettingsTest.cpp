@@ -95,6 +95,21 @@ TEST(Settings, PlainPasswordIsReadAndProtectedAtTheNextSave) {
     EXPECT_THAT(file, Not(HasSubstr("=plain pw")));
 }
 
+// A file left by another editor whose last line ends in CR alone: the save must not glue its
+// first new section to that line, or the sender address is lost at the next start.
+TEST(Settings, ASaveAfterALastLineEndingInABareCrKeepsTheSender) {
+    JobBench job;
+    job.folder.Write("Delvorin.INI", "[Options]\r\nEmail=engineer@example.org\r");
+    FillFields(job.Make());
+    job.form->SaveSettings();
+    TForm1& again = job.Make();
+    again.LoadSettings();
+    EXPECT_EQ(again.Edit3.Text(), "sender@example.org");
+    EXPECT_EQ(again.Edit4.Text(), "engineer@example.org");
+    EXPECT_EQ(again.Edit5.Text(), "127.0.0.1");
+    EXPECT_EQ(again.Edit2.Text(), W("Иванов_21.06.2010"));
+}
+
 TEST(Settings, MissingKeysKeepTheFieldsAndEmptyValuesEmptyThem) {
     JobBench job;
     job.folder.Write("Delvorin.INI", "[SMTP]\r\nSMTPserver=\r\n");

@@ -10,6 +10,7 @@
 #include "base/CodePage1251.h"
 #include "base/Exception.h"
 #include "support/ScratchDir.h"
+#include "transport/IdException.h"
 
 namespace {
 
@@ -67,7 +68,8 @@ protected:
             if (failure) std::rethrow_exception(failure);
         };
         services.IsTransientMailError = [](const std::exception& error) {
-            return std::string(error.what()).rfind("421", 0) == 0;
+            const auto* reply = dynamic_cast<const EIdProtocolReplyError*>(&error);
+        return reply != nullptr && reply->ReplyCode() == 421;
         };
     }
 
@@ -155,21 +157,31 @@ TEST_F(Attempt, LogMomentLeavesOutTheTimeAtMidnight) {
     ping = -1;
     clock.now = base::EncodeDate(2010, 6, 22);
     EXPECT_EQ(delivery::RunDeliveryAttempt(record, services), AttemptOutcome::Retry);
-    EXPECT_EQ(Log(), W("Отправка USR потерпела неудачу: 22.06.2010") + "\r\n");
+    EXPECT_EQ(Log(), W("Отправка USR потерпела неудачу: 22.06.2010\r\n"
+                       "Причина: сервер «mail.example.org» не ответил на эхо-запрос, и порт 25 на нём закрыт "
+                       "(или такого имени нет)\r\n"));
 }
 
-TEST_F(Attempt, TransientMailErrorIsLoggedAndRetriedOthersReachTheCaller) {
-    failure = std::make_exception_ptr(EIdException("421 Service not available, try later"));
+TEST_F(Attempt, TransientMailErrorIsLoggedWithItsReasonAndRetried) {
+    failure = std::make_exception_ptr(EIdProtocolReplyError(421, "Service not available, try later"));
     EXPECT_EQ(delivery::RunDeliveryAttempt(record, services), AttemptOutcome::Retry);
-    EXPECT_EQ(Log(), W("Отправка USR потерпела неудачу: 21.06.2010 10:45:12") + "\r\n");
+    EXPECT_EQ(Log(), W("Отправка USR потерпела неудачу: 21.06.2010 10:45:12\r\n"
+                       "Причина: сервер временно отказал, ответ 421 Service not available, try later\r\n"));
 
     clock.now = base::EncodeDate(2010, 6, 21) + base::EncodeTime(16, 30, 0, 0);
     EXPECT_EQ(delivery::RunDeliveryAttempt(record, services), AttemptOutcome::Deferred);
+}
 
+TEST_F(Attempt, FinalMailErrorIsLoggedWithItsReasonAndReachesTheCaller) {
+    failure = std::make_exception_ptr(EIdProtocolReplyError(550, "Mailbox unavailable"));
+    EXPECT_THROW(delivery::RunDeliveryAttempt(record, services), EIdProtocolReplyError);
+    EXPECT_EQ(Log(), W("Отправка USR потерпела неудачу: 21.06.2010 10:45:12\r\n"
+                       "Причина: сервер отказал, ответ 550 Mailbox unavailable\r\n"));
+
+    // A log that cannot be written does not take the place of the mail's own error.
     std::filesystem::remove(dir.File("maillog.txt"));
-    failure = std::make_exception_ptr(EIdException("550 Mailbox unavailable"));
-    EXPECT_THROW(delivery::RunDeliveryAttempt(record, services), EIdException);
-    EXPECT_EQ(Log(), "");
+    std::filesystem::create_directory(dir.File("maillog.txt"));
+    EXPECT_THROW(delivery::RunDeliveryAttempt(record, services), EIdProtocolReplyError);
 }
 
 TEST_F(Attempt, NoUsrFileShowsTheMessageAndAsksForAnEmptyPath) {

@@ -8,6 +8,7 @@
 #include "base/Exception.h"
 #include "delivery/MailFailure.h"
 #include "platform/Locale.h"
+#include "support/FailingHandler.h"
 #include "support/FakeNameLookup.h"
 #include "support/LoopbackListeners.h"
 #include "support/MailCheck.h"
@@ -33,6 +34,18 @@ std::string UsageFileBytes() {
     }
     return bytes;
 }
+
+// A local time and its offset east of UTC.
+class WallClock final : public platform::Clock {
+public:
+    WallClock(base::TDateTime now, int offsetMinutesEast) : now_(now) { zone_.Bias = -offsetMinutesEast; }
+    base::TDateTime Now() const override { return now_; }
+    platform::TimeZoneInfo TimeZone() const override { return zone_; }
+
+private:
+    base::TDateTime now_;
+    platform::TimeZoneInfo zone_;
+};
 
 // The dialogue up to the mail transaction, as this machine introduces itself.
 std::string Greeting() {
@@ -90,7 +103,23 @@ TEST_F(MailJob, SendsTheLetterWithTheUsageFileToARealServer) {
     const std::string eml = Eml(messages[0]);
     EXPECT_NE(eml.find("Subject: USR =?windows-1251?Q?"), std::string::npos) << eml.substr(0, 600);
     EXPECT_NE(eml.find("charset=windows-1251"), std::string::npos) << "the letter part's label";
-    EXPECT_NE(eml.find("21 Jun 2010 00:00:00"), std::string::npos) << "the job's date at midnight";
+}
+
+TEST_F(MailJob, DateIsTheMomentOfSendingAndTheJobsDateStaysInNameAndSubject) {
+    // A job of Monday the 21st, deferred, goes out on Wednesday afternoon.
+    const WallClock wednesday(base::EncodeDate(2010, 6, 23) + base::EncodeTime(14, 5, 9, 0), 180);
+    support::SmtpTestServer server(dir_.File("in"));
+    delivery::MailJobSeams seams = Seams(server.Port());
+    seams.Clock = &wednesday;
+    UsrMail mail = Job();
+    mail.DateText = "not a date";  // the field no longer dates the mail
+    SendUsrMail(mail, seams);
+    const auto messages = server.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    const auto check = support::CheckMail(
+        messages[0], {"--header", "Date=" + dir_.Write("date.txt", "Wed, 23 Jun 2010 14:05:09 +0300"),
+                      "--header", "Subject=" + AsRead("subject.txt", base::W("USR ООО Ромашка_21.06.2010"))});
+    EXPECT_TRUE(check.Ok) << check.Output;
 }
 
 TEST_F(MailJob, LogsInOnlyWhenAsked) {
@@ -191,6 +220,33 @@ TEST_F(MailJob, MissingUsageFileFailsAfterDataIsAcceptedAndNoQuitFollows) {
     EXPECT_EQ(peer.Finish(), "");
 }
 
+// A transport that is gone once the introduction's reply has been read, without an error of its own.
+class GoneAfterIntroduction final : public testsupport::FailingHandler {
+public:
+    GoneAfterIntroduction() { Receives = {{"220 ready\r\n"}, {"250 ok\r\n"}}; }
+    void ConnectSocket(const std::string& host, int port, int timeout, const std::string& ip, int boundPort) override {
+        FailingHandler::ConnectSocket(host, port, timeout, ip, boundPort);
+        connected_ = true;
+    }
+    bool Connected() const override { return connected_ && !Receives.empty(); }
+
+private:
+    bool connected_ = false;
+};
+
+TEST_F(MailJob, ConnectionNotOpenAfterTheIntroductionIsAFailure) {
+    GoneAfterIntroduction socket;
+    delivery::MailJobSeams seams = Seams(25);
+    seams.IOHandler = &socket;
+    try {
+        SendUsrMail(Job(), seams);
+        FAIL() << "returned as if sent";
+    } catch (const base::Exception& e) {
+        EXPECT_TRUE(delivery::IsTransientMailFailure(e)) << e.Message();
+    }
+    EXPECT_EQ(socket.Sent.find("MAIL FROM"), std::string::npos) << socket.Sent;
+}
+
 TEST_F(MailJob, ServerLeavingWhileTheMessageIsSentIsWorthAnotherTry) {
     testsupport::ScriptedPeer peer(Greeting() + R"(
         C: RSET
@@ -219,7 +275,6 @@ struct DialogueCase {
     std::string script;  // after the greeting
     std::string message;  // of the error
     bool transient;
-    std::string dateText = "21.06.2010";
     friend void PrintTo(const DialogueCase& c, std::ostream* os) { *os << c.what; }
 };
 
@@ -228,7 +283,6 @@ class MailJobDialogue : public MailJob, public testing::WithParamInterface<Dialo
 TEST_P(MailJobDialogue, FailureLeavesWithItsMessageAndNoQuit) {
     testsupport::ScriptedPeer peer(Greeting() + GetParam().script);
     UsrMail mail = Job();
-    mail.DateText = GetParam().dateText;
     delivery::MailJobSeams seams = Seams(peer.Port());
     seams.ReadTimeoutMs = 300;
     try {
@@ -253,9 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
         DialogueCase{"closed mid-dialogue", "C: RSET\nS: 250 ok\nC: MAIL FROM:<kplus@example.org>\n!close\n",
                      "Connection Closed Gracefully.", true},
         DialogueCase{"server goes quiet", "C: RSET\nS: 250 ok\nC: MAIL FROM:<kplus@example.org>\n!stall 1500\n",
-                     "Read Timeout", true},
-        // Read after the introduction and before the transaction begins.
-        DialogueCase{"date not in the short form", "!eof\n", "'2010-06-21' is not a valid date", false, "2010-06-21"}));
+                     "Read Timeout", true}));
 
 TEST_F(MailJob, ConnectionFailuresPassUnchanged) {
     testsupport::FakeNameLookup names;

@@ -52,8 +52,10 @@ protected:
     void ExpectReceived(const std::string& path, const std::string& fileName) {
         std::string text;
         for (const std::string& line : LetterUtf8) text += line + "\n";
+        // A copy under a name without "=", which the checker splits the name from the file at.
+        const std::string bytes = dir.Write("expected-attachment.bin", support::ReadFileBytes(dir.File(fileName)));
         const auto check = support::CheckMail(path, {"--text", dir.Write("expected.txt", text), "--attachment",
-                                                     fileName + "=" + dir.File(fileName), "--header",
+                                                     fileName + "=" + bytes, "--header",
                                                      "Subject=" + dir.Write("subject.txt", "USR Клиент 05.01.2026")});
         EXPECT_TRUE(check.Ok) << check.Output;
     }
@@ -96,6 +98,26 @@ TEST_F(RealServer, TakesEveryAttachmentSizeAfterARequiredLogin) {
         ExpectReceived(received[i], files[i].first);
         EXPECT_EQ(support::SmtpTestServer::EnvelopeOf(received[i]),
                   "mail-from sender@example.org\nrcpt-to engineer@example.org\nlogin engineer\n");
+    }
+}
+
+// A quote in a file name is escaped where the name is announced, so the MIME reader gets the name
+// back exactly, not a shorter name and a parameter of the server's choosing.
+TEST_F(RealServer, AnnouncesAFileNameWithQuotesSoTheReaderGetsItBack) {
+    support::SmtpTestServer server(dir.File("in"));
+    const std::vector<std::string> names{"CONS\"; x=y.usr", "\"CONS\".usr", "CONS\"\".usr"};
+    auto smtp = Connect(server);
+    for (const std::string& name : names) {
+        auto message = LetterWith(name, RandomBytes(100));
+        smtp->SendMail(*message);
+    }
+    smtp.reset();
+
+    const auto received = server.Messages();
+    ASSERT_EQ(received.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        ExpectReceived(received[i], names[i]);
     }
 }
 

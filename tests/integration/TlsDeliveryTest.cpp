@@ -2,12 +2,15 @@
 // the test run's own authority, which is the only one the client trusts here.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/CodePage1251.h"
+#include "base/DateTime.h"
+#include "platform/Clock.h"
 #include "coding/IdCoderMIME.h"
 #include "delivery/MailFailure.h"
 #include "delivery/MailJob.h"
@@ -26,6 +29,14 @@ using delivery::UsrMail;
 
 const char* const Login = "engineer";
 const char* const Password = "pa55 w0rd only for TLS";
+
+// The message is dated when it is written; the same moment every time makes the same bytes.
+class FixedClock final : public platform::Clock {
+public:
+    base::TDateTime Now() const override { return base::EncodeDate(2010, 6, 21) + base::EncodeTime(10, 45, 12, 0); }
+    platform::TimeZoneInfo TimeZone() const override { return {}; }
+};
+const FixedClock Clock;
 
 std::string RandomBytes(std::size_t size) {
     std::mt19937 random(20260105);
@@ -80,6 +91,7 @@ protected:
         seams.Locale = platform::LocaleFromName("ru_RU.UTF-8");
         seams.TlsAnchors.Pem = certs_->AuthorityPem();
         seams.ReadTimeoutMs = 10000;
+        seams.Clock = &Clock;
         return seams;
     }
 
@@ -117,7 +129,7 @@ TEST_F(TlsDelivery, SendsTheSameMessageInEveryModeAndTheLoginOnlyInsideTls) {
         EXPECT_EQ(seen.find("MAIL FROM:") != std::string::npos, way.loginVisible) << "the envelope is covered too";
         EXPECT_EQ(seen.find(Password), std::string::npos);
     }
-    for (std::size_t i = 1; i < messages.size(); ++i) EXPECT_EQ(messages[i], messages[0]) << "way " << i;
+    for (std::size_t i = 1; i < messages.size(); ++i) EXPECT_TRUE(messages[i] == messages[0]) << "way " << i;
     const auto check = support::CheckMail(dir_.Write("tls.eml", messages.back()),
                                           {"--attachment", "CONS0001.USR=" + usr_});
     EXPECT_TRUE(check.Ok) << check.Output;
@@ -203,6 +215,19 @@ TEST_F(TlsDelivery, ACutInTheMiddleOfTheMessageFailsTheJob) {
     }
     EXPECT_TRUE(wire.WasCut());
     EXPECT_TRUE(server->Messages().empty());
+}
+
+// A server that stops taking the message holds the job no longer than the time-out, TLS or not.
+TEST_F(TlsDelivery, AServerThatStopsTakingDataTimesOut) {
+    usr_ = dir_.Write("CONS0001.USR", RandomBytes(24 * 1024 * 1024));
+    const auto server = Server("implicit");
+    support::TcpRelay wire(server->Port(), 256 * 1024, support::TcpRelay::Fault::Stall);
+    delivery::MailJobSeams seams = Seams();
+    seams.ReadTimeoutMs = 1000;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(delivery::SendUsrMail(Job(wire.Port(), "tls"), seams), EIdWriteTimeout);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    EXPECT_TRUE(wire.WasCut());
 }
 
 }  // namespace

@@ -110,6 +110,41 @@ TEST_F(IniFile, WriteChangesOnlyItsOwnLine) {
     EXPECT_EQ(support::ReadFileBytes(path_), expected);
 }
 
+// A bare CR ends a line for the writer as for the reader, wherever it stands: what was written reads
+// back, and no other key is swallowed by the line before it.
+TEST_F(IniFile, ABareCrEndsALineForTheWriterAsForTheReader) {
+    const char* const files[] = {
+        "[Options]\r\nEmail=x@example.org\r",          // the last line ends in CR alone
+        "[Options]\rEmail=x@example.org\r",             // every line does
+        "[Options]\r\nEmail=x@example.org\r\r",        // an empty line after it
+        "[SMTP]\r[Options]\r\nEmail=x@example.org\r",  // an empty section before it
+    };
+    for (const char* before : files) {
+        SCOPED_TRACE(testing::PrintToString(std::string(before)));
+        dir_.Write("Delvorin.INI", before);
+        TIniFile ini(path_);
+        EXPECT_EQ(ini.ReadString("Options", "Email", "none"), "x@example.org");
+
+        ini.WriteString("SMTP", "EmailSMTP", "sender@example.org");
+        ini.WriteString("Options", "Extra", "e");
+        ini.WriteString("New", "Key", "v");
+
+        EXPECT_EQ(ini.ReadString("SMTP", "EmailSMTP", "lost"), "sender@example.org");
+        EXPECT_EQ(ini.ReadString("Options", "Email", "lost"), "x@example.org");
+        EXPECT_EQ(ini.ReadString("Options", "Extra", "lost"), "e");
+        EXPECT_EQ(ini.ReadString("New", "Key", "lost"), "v");
+        EXPECT_EQ(ini.ReadString("Options", "EmailSMTP", "none"), "none") << "a key in the wrong section";
+    }
+}
+
+TEST_F(IniFile, ABareCrLineKeepsItsLineEndWhenItsKeyIsRewritten) {
+    dir_.Write("Delvorin.INI", "[S]\rA=1\rB=2\r");
+    TIniFile ini(path_);
+    ini.WriteString("S", "A", "one");
+    EXPECT_EQ(support::ReadFileBytes(path_), "[S]\rA=one\rB=2\r");
+    EXPECT_EQ(ini.ReadString("S", "B", ""), "2");
+}
+
 TEST_F(IniFile, RewriteKeepsTheFilesModeAndLeavesNothingBeside) {
     dir_.Write("Delvorin.INI", "[SMTP]\r\nEmailSMTP=a\r\n");
     ASSERT_EQ(chmod(path_.c_str(), 0640), 0);

@@ -47,7 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
                     StuffCase{"DotsWrittenOneByOne", {".", ".", "\r\n"}, "...\r\n"},
                     StuffCase{"UueLengthOf14", {"begin 660 f\r\n", ".86)C\r\n", "`\r\nend\r\n"},
                               "begin 660 f\r\n..86)C\r\n`\r\nend\r\n"},
-                    StuffCase{"NothingWritten", {""}, ""}),
+                    StuffCase{"NothingWritten", {""}, ""},
+                    StuffCase{"BareCrAndLfBecomeCrLf", {"a\rb\nc\r\n"}, "a\r\nb\r\nc\r\n"},
+                    StuffCase{"DotsAfterBareLineEnds", {".\r.\n."}, "..\r\n..\r\n.."},
+                    StuffCase{"CrEndsOneWriteLfStartsTheNext", {"x\r", "\n.y\r\n"}, "x\r\n..y\r\n"},
+                    StuffCase{"CrEndsOneWriteDotStartsTheNext", {"x\r", ".y"}, "x\r\n..y"},
+                    StuffCase{"CrThenAnLfAlone", {"x\r", "\n", "\n"}, "x\r\n\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DotStuffingStream, PassesACleanLineInOneWrite) {
@@ -61,10 +66,10 @@ TEST(DotStuffingStream, PassesACleanLineInOneWrite) {
 TEST(DotStuffingStream, ContinuesMidLineWhenToldSo) {
     base::TMemoryStream sink;
     TIdDotStuffingStream stream(sink, false);
-    stream.Write(".a\n.b", 5);
-    EXPECT_EQ(sink.Data(), ".a\n..b");
+    stream.Write(".a\r\n.b", 6);
+    EXPECT_EQ(sink.Data(), ".a\r\n..b");
     EXPECT_FALSE(stream.AtLineStart());
-    EXPECT_EQ(TIdDotStuffingStream::Apply(".a\n.b", false), ".a\n..b");
+    EXPECT_EQ(TIdDotStuffingStream::Apply(".a\r\n.b", false), ".a\r\n..b");
 }
 
 }  // namespace

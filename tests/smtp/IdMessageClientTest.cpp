@@ -148,12 +148,62 @@ TEST_F(MessageWriter, WritesAPlainBodyAsItIsButForLeadingDots) {
     const Lines lines = Write(*message);
 
     EXPECT_EQ(AfterHeader(lines), (Lines{"..", "...x", " .", "", base::W("Ёлка"), "a", "..b"}));
-    // A line break inside a line starts a line for the server too.
-    EXPECT_NE(received.find("\r\na\n..b\r\n"), std::string::npos);
     EXPECT_EQ(statuses, Lines{"Encoding text"});
     const Lines header = AfterHeader(lines, true);
     EXPECT_TRUE(std::none_of(header.begin(), header.end(),
                              [](const std::string& l) { return l.rfind("MIME-Version", 0) == 0; }));
+}
+
+// Where a bare CR or LF stands on the wire, or "." alone, with its offset; empty when there is none.
+std::string BareLineEnds(const std::string& wire) {
+    std::string found;
+    for (std::size_t i = 0; i < wire.size(); ++i) {
+        const bool bareCr = wire[i] == '\r' && (i + 1 == wire.size() || wire[i + 1] != '\n');
+        const bool bareLf = wire[i] == '\n' && (i == 0 || wire[i - 1] != '\r');
+        if (bareCr || bareLf) found += (bareCr ? " CR at " : " LF at ") + std::to_string(i);
+        if (wire.compare(i, 5, "\r\n.\r\n") == 0) found += " lone dot at " + std::to_string(i + 2);
+    }
+    return found;
+}
+
+// A CR or LF inside a text line is a line break on the wire (CR LF, never a bare one), and each line
+// it starts follows the dot rule, in every layout that writes text lines: a receiver that takes a
+// bare CR as a line end must not see the data end early ("smuggling").
+TEST_F(MessageWriter, ALineBreakInsideATextLineGoesOutAsCrLfWithItsDotDoubled) {
+    struct Case {
+        std::string line;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"first\r.\rMAIL FROM:<x@example.net>", "first\r\n..\r\nMAIL FROM:<x@example.net>\r\n"},
+        {"a\nb", "a\r\nb\r\n"},
+        {"a\r\n.b", "a\r\n..b\r\n"},
+        {"end\r", "end\r\n\r\n"},
+        {"\n\n", "\r\n\r\n\r\n"},
+        {".\r\n.", "..\r\n..\r\n"},
+    };
+    enum Layout { PlainBody, LetterBesideAttachment, NoEncode, UnencodedTextPart, QuotedPrintableTextPart };
+    for (const Layout layout : {PlainBody, LetterBesideAttachment, NoEncode, UnencodedTextPart, QuotedPrintableTextPart}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE("layout " + std::to_string(layout) + ", line " + testsupport::ScriptedPeer::Printable(c.line));
+            auto message = NewMessage(layout < UnencodedTextPart ? std::vector<std::string>{"before", c.line}
+                                                                 : std::vector<std::string>{});
+            base::TStringList text;
+            text.Add("before");
+            text.Add(c.line);
+            if (layout == LetterBesideAttachment) Attach(*message, "a.bin", "abc");
+            if (layout == NoEncode) message->NoEncode = true;
+            if (layout == UnencodedTextPart) TIdText::Create(message->Parts, &text).SetContentTransfer("8bit");
+            if (layout == QuotedPrintableTextPart) TIdText::Create(message->Parts, &text);
+
+            Write(*message);
+
+            EXPECT_EQ(failure, "");
+            EXPECT_NE(received.find("\r\nbefore\r\n" + c.sent), std::string::npos)
+                << testsupport::ScriptedPeer::Printable(received);
+            EXPECT_EQ(BareLineEnds(received), "");
+        }
+    }
 }
 
 TEST_F(MessageWriter, AnEmptyBodyWritesNothingAfterTheHeaderBlock) {

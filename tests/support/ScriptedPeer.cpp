@@ -143,8 +143,8 @@ std::string ScriptedPeer::Printable(std::string_view bytes) {
 }
 
 std::vector<ScriptedPeer::Step> ScriptedPeer::Parse(std::string_view transcript, std::vector<std::string>& errors) {
-    static const char* verbs[] = {"!send", "!expect", "!until",  "!stall", "!silence", "!partial",
-                                  "!close", "!reset", "!eof", "!accept"};
+    static const char* verbs[] = {"!send",  "!expect", "!until", "!stall",  "!silence", "!partial",
+                                  "!close", "!reset",  "!eof",   "!accept", "!flood",   "!trickle"};
     std::vector<Step> steps;
     int lineNo = 0;
     std::size_t start = 0;
@@ -173,6 +173,17 @@ std::vector<ScriptedPeer::Step> ScriptedPeer::Parse(std::string_view transcript,
             if (!known) {
                 errors.push_back("line " + std::to_string(lineNo) + ": unknown step \"" + step.Source + "\"");
                 continue;
+            }
+            const std::size_t numbers = step.Verb == "!flood" ? 1 : step.Verb == "!trickle" ? 2 : 0;
+            std::string_view rest = step.Argument;
+            for (std::size_t n = 0; n < numbers; ++n) {
+                const std::size_t blank = rest.find(' ');
+                const std::string_view number = rest.substr(0, blank);
+                if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos ||
+                    blank == std::string_view::npos)
+                    errors.push_back("line " + std::to_string(lineNo) + ": " + step.Verb + " needs " +
+                                     (numbers == 1 ? "milliseconds" : "a gap and milliseconds") + ", then text");
+                rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
             }
             if ((step.Verb == "!stall" || step.Verb == "!silence") &&
                 (step.Argument.empty() || step.Argument.find_first_not_of("0123456789") != std::string::npos))
@@ -381,6 +392,35 @@ bool ScriptedPeer::AcceptNext(const Step& step) {
     return false;
 }
 
+bool ScriptedPeer::Flood(const Step& step) {
+    std::string_view rest = step.Argument;
+    int gapMs = 0;
+    if (step.Verb == "!trickle") {
+        gapMs = std::stoi(std::string(rest.substr(0, rest.find(' '))));
+        rest.remove_prefix(rest.find(' ') + 1);
+    }
+    const int limitMs = std::stoi(std::string(rest.substr(0, rest.find(' '))));
+    rest.remove_prefix(rest.find(' ') + 1);
+    const std::string line = Unescape(rest) + "\r\n";
+    const std::size_t piece = gapMs > 0 ? 1 : line.size();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+    std::size_t at = 0;
+    while (!Stopped() && MsLeft(deadline) > 0) {
+        if (gapMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+        pollfd p{client_, POLLOUT, 0};
+        if (poll(&p, 1, std::min(SliceMs, MsLeft(deadline))) <= 0) continue;
+        // Never blocks, so that the limit and a stop are seen while the client reads nothing.
+        const ssize_t n = send(client_, line.data() + at, std::min(piece, line.size() - at), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) return true;  // the client has gone
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            Fail(step, std::string("cannot send: ") + std::strerror(errno));
+            return false;
+        }
+        if (n > 0) at = (at + static_cast<std::size_t>(n)) % line.size();
+    }
+    return !Stopped();
+}
+
 bool ScriptedPeer::RunStep(const Step& step) {
     if (Stopped()) return false;
     const std::string& verb = step.Verb;
@@ -393,6 +433,7 @@ bool ScriptedPeer::RunStep(const Step& step) {
     if (verb == "!silence") return ExpectSilence(step);
     if (verb == "!eof") return ExpectClose(step);
     if (verb == "!accept") return AcceptNext(step);
+    if (verb == "!flood" || verb == "!trickle") return Flood(step);
     if (verb == "!partial") {
         const bool sent = SendAll(step.Argument, step);
         CloseClient(false);

@@ -18,6 +18,11 @@
 //   !reset           abort the connection, so that the client sees a reset
 //   !eof             expect the client to close without sending anything more
 //   !accept          close the connection and wait for the client's next one
+//   !flood <ms> <text>
+//                    send text and CR LF again and again for that long, or until the client has
+//                    gone (a reply that never ends); same escapes as !send
+//   !trickle <gap> <ms> <text>
+//                    the same, one byte every gap ms (a reply that never ends, slowly)
 //
 // When the last step is not a close, the peer waits for the client to close (at most EndLimitMs);
 // client bytes after the end of the script are a failure. Every wait is bounded, so a client that
@@ -92,6 +97,7 @@ private:
     bool ExpectSilence(const Step& step);
     bool ExpectClose(const Step& step);
     bool AcceptNext(const Step& step);
+    bool Flood(const Step& step);
     void RecordLine(const std::string& line);
     bool AcceptClient();
     void CloseClient(bool reset);

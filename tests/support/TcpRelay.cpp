@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 
 namespace support {
@@ -24,8 +25,8 @@ sockaddr_in Loopback(int port) {
 
 }  // namespace
 
-TcpRelay::TcpRelay(int serverPort, std::int64_t cutAfterClientBytes)
-    : serverPort_(serverPort), cutAfter_(cutAfterClientBytes) {
+TcpRelay::TcpRelay(int serverPort, std::int64_t afterClientBytes, Fault fault)
+    : serverPort_(serverPort), cutAfter_(afterClientBytes), fault_(fault) {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = Loopback(0);
     socklen_t length = sizeof address;
@@ -102,8 +103,11 @@ void TcpRelay::Run() {
             fromClient = fromClient_.size();
         }
         if (cutAfter_ >= 0 && static_cast<std::int64_t>(fromClient) >= cutAfter_) {
-            // Both sides lose the line at once, with bytes unread: the client sees a reset.
             cut_ = true;
+            // Both sides lose the line at once, with bytes unread: the client sees a reset.
+            if (fault_ == Fault::Cut) break;
+            // Or the client's bytes pile up unread until the relay is told to end.
+            while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(SliceMs));
             break;
         }
     }

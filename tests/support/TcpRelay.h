@@ -1,6 +1,7 @@
 #pragma once
 // A TCP relay on 127.0.0.1 between one client and a server port: it records every byte as a
-// listener on the wire sees it, and can cut the connection once the client has sent so many bytes.
+// listener on the wire sees it, and can cut the connection, or stop taking the client's bytes, once
+// the client has sent so many.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -11,8 +12,9 @@ namespace support {
 
 class TcpRelay {
 public:
-    // cutAfterClientBytes < 0: never cut.
-    explicit TcpRelay(int serverPort, std::int64_t cutAfterClientBytes = -1);
+    enum class Fault { Cut, Stall };
+    // afterClientBytes < 0: neither.
+    explicit TcpRelay(int serverPort, std::int64_t afterClientBytes = -1, Fault fault = Fault::Cut);
     ~TcpRelay();
     TcpRelay(const TcpRelay&) = delete;
     TcpRelay& operator=(const TcpRelay&) = delete;
@@ -20,6 +22,7 @@ public:
     int Port() const noexcept { return port_; }
     std::string ClientBytes() const;  // from the client to the server
     std::string ServerBytes() const;  // from the server to the client
+    // Whether the fault came about.
     bool WasCut() const noexcept { return cut_.load(); }
 
 private:
@@ -29,6 +32,7 @@ private:
 
     int serverPort_;
     std::int64_t cutAfter_;
+    Fault fault_;
     int listener_ = -1;
     int port_ = 0;
     mutable std::mutex mutex_;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -31,17 +32,17 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// A line ends at CR LF, LF or CR alone: a bare CR left by another editor must end its line for the
+// writer as for the reader, or what is appended after it is glued to that line.
 std::vector<Line> SplitLines(const std::string& bytes) {
     std::vector<Line> lines;
     std::size_t start = 0;
     while (start < bytes.size()) {
-        const std::size_t lf = bytes.find('\n', start);
-        std::size_t stop = lf == std::string::npos ? bytes.size() : lf;
-        const bool cr = stop > start && bytes[stop - 1] == '\r';
-        if (cr) --stop;
-        std::string end = std::string(cr ? "\r" : "") + (lf == std::string::npos ? "" : "\n");
-        lines.push_back({bytes.substr(start, stop - start), end});
-        start = lf == std::string::npos ? bytes.size() : lf + 1;
+        const std::size_t stop = std::min(bytes.find_first_of("\r\n", start), bytes.size());
+        std::size_t next = stop;
+        if (stop < bytes.size()) next += bytes.compare(stop, 2, "\r\n") == 0 ? 2 : 1;
+        lines.push_back({bytes.substr(start, stop - start), bytes.substr(stop, next - stop)});
+        start = next;
     }
     return lines;
 }

@@ -10,6 +10,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace platform {
@@ -195,6 +196,12 @@ std::int64_t SocketSend(SocketId socket, const void* buffer, std::size_t count) 
         if (n >= 0) return n;
         if (errno != EINTR) return Fail();
     }
+}
+
+int SocketSetSendTimeout(SocketId socket, int limitMs) {
+    const int ms = limitMs > 0 ? limitMs : 0;
+    timeval limit{ms / 1000, static_cast<suseconds_t>(ms % 1000) * 1000};
+    return setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) < 0 ? Fail() : 0;
 }
 
 int SocketShutdownSend(SocketId socket) { return shutdown(socket, SHUT_WR) < 0 ? Fail() : 0; }

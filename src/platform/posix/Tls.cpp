@@ -197,7 +197,7 @@ public:
         }
     }
 
-    void Send(const void* data, std::size_t count) override {
+    void Send(const void* data, std::size_t count, int limitMs) override {
         const char* bytes = static_cast<const char*>(data);
         while (count > 0) {
             const int piece = static_cast<int>(std::min<std::size_t>(count, INT_MAX));
@@ -207,7 +207,9 @@ public:
                 count -= static_cast<std::size_t>(rc);
                 continue;
             }
-            Await(SSL_get_error(ssl_.get(), rc), std::nullopt, false);
+            // The limit counts from the last progress.
+            if (!Await(SSL_get_error(ssl_.get(), rc), Deadline(limitMs), false))
+                throw TlsError(TlsFault::TimedOut, "the server takes no more data");
         }
     }
 

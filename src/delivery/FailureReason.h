@@ -1,0 +1,24 @@
+#pragma once
+// Why a delivery attempt failed, in the user's words: the line after each failure line of
+// maillog.txt, and what a view shows when a letter did not go.
+#include <exception>
+#include <string>
+
+namespace delivery {
+
+// The reachability check got no echo answer and found the SMTP port closed (or no such name).
+struct ServerUnreachable {
+    std::string Server;  // as the user typed it
+};
+
+// A Russian phrase in the code page, starting in lower case so that it reads after "Причина: ";
+// one line, whatever the server sent.
+std::string FailureReason(const ServerUnreachable& failure);
+// An error of the mail job or of the files it reads: the connection refused, timed out or cut,
+// the server's reply with its code, the file that could not be opened; anything else by its message.
+std::string FailureReason(const std::exception& error);
+
+// "Причина: " and the reason: the log's line after a failure line.
+std::string FailureReasonLine(const std::string& reason);
+
+}  // namespace delivery
