@@ -126,6 +126,11 @@ bool TIdSMTP::TLSActive() const {
     return tls != nullptr && tls->TLSActive();
 }
 
+std::string TIdSMTP::TLSVersion() const {
+    const auto* tls = dynamic_cast<const TIdIOHandlerTLS*>(IOHandler());
+    return tls != nullptr ? tls->TLSVersion() : std::string();
+}
+
 void TIdSMTP::CollectAuthSchemes() {
     // The words are upper case already, so a set of them is the list's case-blind look-up in
     // constant time: a reply of many long AUTH lines must not take quadratic time.

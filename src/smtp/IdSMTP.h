@@ -58,8 +58,9 @@ public:
     platform::TlsTrustAnchors TLSAnchors;  // empty: the system's trust store
     // A server certificate with this fingerprint is accepted although no trusted authority signed it.
     std::optional<platform::Sha256Digest> AcceptedCertificate;
-    // Whether the dialogue goes through TLS now.
+    // Whether the dialogue goes through TLS now, and in which version ("TLSv1.3"; empty: none).
     bool TLSActive() const;
+    std::string TLSVersion() const;
 
     // The login words of the last EHLO reply, upper case, each once.
     base::TStringList SupportedAuthSchemes;
