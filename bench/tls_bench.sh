@@ -6,7 +6,7 @@
 set -eu
 mib=${1:-64}
 here=$(cd "$(dirname "$0")/.." && pwd)
-bench=${SEND_MAIL_BENCH:-$here/build/release/bench/send_mail_bench}
+bench=${SEND_MAIL_TLS_BENCH:-$here/build/release/bench/send_mail_tls_bench}
 work=$(mktemp -d)
 trap 'kill $(cat "$work"/pids 2>/dev/null) 2>/dev/null; rm -rf "$work"' EXIT
 

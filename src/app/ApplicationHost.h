@@ -16,6 +16,8 @@ public:
     virtual void RefreshTrayIcon() = 0;
     // Show the about window as a modal dialog; returns when it is closed.
     virtual void ShowAboutBox() = 0;
+    // Show the log window with what the main window's MailLog holds, or bring it up to date and to the front.
+    virtual void ShowMailLog() = 0;
     // The main window was closed: stop the message loop once the running handler has returned.
     virtual void Terminate() = 0;
 };

@@ -15,6 +15,7 @@ TForm1Services TForm1Services::System() {
     };
     services.PingHost = [](const std::string& host, std::uint16_t port) { return delivery::PingHost(host, port); };
     services.SendUsrMail = [](const delivery::UsrMail& mail) { delivery::SendUsrMail(mail); };
+    services.SendTestLetter = [](const delivery::UsrMail& mail) { return delivery::SendTestLetter(mail); };
     services.IsTransientMailError = [](const std::exception& error) { return delivery::IsTransientMailFailure(error); };
     services.UseAutostart(std::make_shared<platform::XdgAutostart>());
     services.ProtectSecret = [](const std::string& password) { return platform::ProtectSecret(password); };

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "delivery/TestLetter.h"
 #include "delivery/UsrMail.h"
 #include "platform/Clock.h"
 #include "platform/Autostart.h"
@@ -19,6 +20,8 @@ struct TForm1Services {
     // Round-trip time in whole ms, or -1; the port is the one the mail goes to.
     std::function<int(const std::string& host, std::uint16_t port)> PingHost;
     std::function<void(const delivery::UsrMail& mail)> SendUsrMail;
+    // Runs on a thread of its own: it may use nothing of the window.
+    std::function<delivery::TestLetterResult(const delivery::UsrMail& mail)> SendTestLetter;
     // Whether an error of the mail job is worth a retry (a 4xx reply, a lost or refused connection).
     std::function<bool(const std::exception& error)> IsTransientMailError;
     // The autostart store; each may raise, SetAutostartEntry swallows it.

@@ -17,3 +17,7 @@ struct TImage {
 struct TRzTrayIcon {
     std::string Hint;
 };
+
+struct TMenuItem {
+    std::string Caption;
+};

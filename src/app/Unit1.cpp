@@ -6,6 +6,8 @@
 #include "base/DateFormat.h"
 #include "base/TextUtil.h"
 #include "delivery/DeliveryAttempt.h"
+#include "delivery/FailureReason.h"
+#include "delivery/MailLog.h"
 #include "delivery/MailServerSettings.h"
 #include "platform/FileSearch.h"
 #include "platform/FormatSettings.h"
@@ -56,9 +58,16 @@ TForm1::TForm1(TApplicationHost& application, TUserDialogs& dialogs, platform::T
       Label5{W("Сюда можно ввести \nкраткий текст письма")},
       Button1{W("Отправить")},
       Button2{W("Выход")},
+      Button3{W("Проверить")},
+      Button4{W("Журнал")},
+      Button3BusyCaption(W("Проверка...")),
       Image2{W("О программе")},
       RzTrayIcon1{W("Программа ожидает завершения пополнения")},
       CheckBox1Caption(W("Запомнить")),
+      MenuOpen{W("Открыть")},
+      MenuTest{W("Проверить")},
+      MenuLog{W("Журнал")},
+      MenuExit{W("Выход")},
       Edit1(""),
       Edit2(W("Название клиента")),
       Edit3(W("адрес отправителя")),
@@ -75,7 +84,8 @@ TForm1::TForm1(TApplicationHost& application, TUserDialogs& dialogs, platform::T
       Timer3(timers, false, 100),
       application_(application),
       dialogs_(dialogs),
-      services_(std::move(services)) {
+      services_(std::move(services)),
+      testLetter_(timers) {
     if (services_.Clock == nullptr) services_.Clock = &platform::SystemClock();
     TEdit* edits[] = {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6, &Edit7, &Edit8, &Edit9};
     for (int i = 0; i < 9; ++i) {
@@ -152,6 +162,7 @@ void TForm1::FormCreate(TObject*) {
         Timer3.SetEnabled(true);
         Timer2.SetInterval(kResumeWaitMs);
         Timer1.SetEnabled(false);
+        SetStatus(TJobPhase::Resuming, Timer3.Interval() + kResumeWaitMs);
     }
 }
 
@@ -160,21 +171,13 @@ void TForm1::FormDestroy(TObject*) {
 }
 
 void TForm1::Button1Click(TObject*) {
-    const std::string recipient = base::Copy(Edit4.Text(), 1, kRecipientCheckLength);
-    if (Edit2.Text().empty()) {
-        dialogs_.ShowMessage(W("Незаполнено поле \" Название организации клиента\""));
+    // Once the window can come back from the tray, a second request could start a second watch.
+    if (JobPending()) {
+        dialogs_.ShowMessage(W("Отправка уже ожидается.\n") + StatusText());
         return;
     }
-    if (recipient.empty()) {
-        dialogs_.ShowMessage(W("Незаполнено поле \" Email адрес"));
-        return;
-    }
-    if (!IsValidMailAddress(recipient)) {
-        dialogs_.ShowMessage(W("Адрес электронной почты введен некорректно!"));
-        return;
-    }
-    // Without a server or a sender every attempt would fail until the cut-off; say so now.
-    if (const std::string refusal = MailSettingsRefusal(Edit5.Text(), Edit3.Text()); !refusal.empty()) {
+    const std::string refusal = SendFieldsRefusal();
+    if (!refusal.empty()) {
         dialogs_.ShowMessage(refusal);
         return;
     }
@@ -186,9 +189,95 @@ void TForm1::Button1Click(TObject*) {
     TrayMinimizeAction();
     SetVisible(false);
     Timer1.SetInterval(kFirstPollMs);
+    // A job stopped by an error left the watch disabled; a new request starts it again.
+    Timer1.SetEnabled(true);
+    SetStatus(TJobPhase::WaitingForUpdate, kFirstPollMs);
 }
 
-void TForm1::Button2Click(TObject*) { Close(); }
+std::string TForm1::SendFieldsRefusal() const {
+    const std::string recipient = base::Copy(Edit4.Text(), 1, kRecipientCheckLength);
+    if (Edit2.Text().empty()) return W("Незаполнено поле \" Название организации клиента\"");
+    if (recipient.empty()) return W("Незаполнено поле \" Email адрес");
+    if (!IsValidMailAddress(recipient)) return W("Адрес электронной почты введен некорректно!");
+    // Without a server or a sender every attempt would fail until the cut-off; say so now.
+    return MailSettingsRefusal(Edit5.Text(), Edit3.Text());
+}
+
+void TForm1::Button3Click(TObject*) {
+    if (testLetter_.Busy() || !services_.SendTestLetter) return;
+    const std::string refusal = SendFieldsRefusal();
+    if (!refusal.empty()) {
+        dialogs_.ShowMessage(refusal);
+        return;
+    }
+    delivery::UsrMail settings;
+    settings.DateText = Edit1.Text();
+    settings.ClientName = Edit2.Text();
+    settings.Sender = Edit3.Text();
+    settings.Recipient = Edit4.Text();
+    settings.Server = Edit5.Text();
+    settings.Login = Edit8.Text();
+    settings.Password = Edit9.Text();
+    // The worker gets copies only: the fields may change while it runs.
+    const auto result = std::make_shared<delivery::TestLetterResult>();
+    auto work = [send = services_.SendTestLetter, mail = delivery::TestLetterMail(std::move(settings)), result] {
+        *result = send(mail);
+    };
+    testLetter_.Start(std::move(work), [this, result](std::exception_ptr error) {
+        Changed("Button3");
+        ShowTestLetterOutcome(*result, error);
+    });
+    Changed("Button3");
+}
+
+void TForm1::ShowTestLetterOutcome(const delivery::TestLetterResult& result, std::exception_ptr error) {
+    Dispatch([&] {
+        if (error) std::rethrow_exception(error);
+        const std::string text = delivery::TestLetterOutcomeText(result);
+        if (result.Sent)
+            dialogs_.ShowMessage(text);
+        else
+            dialogs_.ShowError(text);
+    });
+}
+
+void TForm1::Button2Click(TObject*) {
+    if (JobPending() &&
+        !dialogs_.Ask(W("Файлы USR ещё не отправлены. Если выйти сейчас, отправка не состоится до "
+                        "следующего запуска программы. Выйти?")))
+        return;
+    Close();
+}
+
+void TForm1::Button4Click(TObject*) {
+    MailLog.Load(delivery::LogFilePath(ProgramFolder()));
+    application_.ShowMailLog();
+}
+
+bool TForm1::JobPending() const {
+    const auto ticking = [](const TTimer& timer) { return timer.Enabled() && timer.Interval() > 0; };
+    return attempting_ || ticking(Timer1) || ticking(Timer2) || ticking(Timer3);
+}
+
+base::TDateTime TForm1::Now() const { return services_.Clock->Now(); }
+
+std::string TForm1::StatusText() const {
+    return JobStatusText(status_, Now(), platform::FormatSettingsOf(services_.Locale));
+}
+
+std::string TForm1::TrayHint() const {
+    return JobTrayHint(status_, Now(), platform::FormatSettingsOf(services_.Locale), RzTrayIcon1.Hint);
+}
+
+void TForm1::SetStatus(TJobPhase phase, int nextInMs) {
+    status_.Phase = phase;
+    status_.NextCheck = Now() + nextInMs / 86400000.0;
+    Changed("Status");
+}
+
+void TForm1::SetOutcome(bool sent, std::string reason) {
+    status_.LastOutcome = TJobOutcome{Now(), sent, std::move(reason)};
+}
 
 void TForm1::Image2Click(TObject*) { application_.ShowAboutBox(); }
 
@@ -216,18 +305,21 @@ bool TForm1::UpdateRunning() const {
 }
 
 void TForm1::Timer1Timer(TObject*) {
-    if (!UpdateRunning()) {
+    const bool running = UpdateRunning();
+    if (!running) {
         Timer1.SetEnabled(false);
         Timer2.SetInterval(kPollMs);
         Timer2.SetEnabled(true);
     }
     Timer1.SetInterval(kPollMs);
+    SetStatus(running ? TJobPhase::WaitingForUpdate : TJobPhase::WaitingToSend, kPollMs);
 }
 
 void TForm1::Timer3Timer(TObject*) {
     SetVisible(false);
     Timer3.SetEnabled(false);
     Timer2.SetEnabled(true);
+    SetStatus(TJobPhase::Resuming, Timer2.Interval());
 }
 
 void TForm1::Timer2Timer(TObject*) {
@@ -242,17 +334,37 @@ void TForm1::Timer2Timer(TObject*) {
     };
     services.SendUsrMail = services_.SendUsrMail;
     services.IsTransientMailError = services_.IsTransientMailError;
+    std::string reason;
+    services.OnFailure = [&reason](const std::string& text) { reason = text; };
     FormRecord record(*this);
-    switch (delivery::RunDeliveryAttempt(record, services)) {
+    delivery::AttemptOutcome outcome{};
+    attempting_ = true;
+    SetStatus(TJobPhase::Sending);
+    try {
+        outcome = delivery::RunDeliveryAttempt(record, services);
+    } catch (const std::exception& error) {
+        attempting_ = false;
+        SetOutcome(false, reason.empty() ? delivery::FailureReason(error) : reason);
+        SetStatus(TJobPhase::Stalled);
+        throw;
+    }
+    attempting_ = false;
+    switch (outcome) {
         case delivery::AttemptOutcome::Sent:
+            SetOutcome(true, {});
+            SetStatus(TJobPhase::Sent);
             Close();
             break;
         case delivery::AttemptOutcome::Retry:
             Timer2.SetInterval(delivery::kRetryIntervalMs);
             Timer2.SetEnabled(true);
+            SetOutcome(false, reason);
+            SetStatus(TJobPhase::Retrying, delivery::kRetryIntervalMs);
             break;
         case delivery::AttemptOutcome::Deferred:
             SetAutostartEntry(kAutostartName, false);
+            SetOutcome(false, reason);
+            SetStatus(TJobPhase::Deferred);
             Close();
             break;
     }

@@ -5,9 +5,12 @@
 #include <string>
 
 #include "app/ApplicationHost.h"
+#include "app/BackgroundTask.h"
 #include "app/CheckBox.h"
 #include "app/Edit.h"
 #include "app/FormServices.h"
+#include "app/JobStatus.h"
+#include "app/MailLogBox.h"
 #include "app/Memo.h"
 #include "app/StaticControls.h"
 #include "app/Timer.h"
@@ -31,9 +34,14 @@ public:
     std::string Hint;
     TLabel Label1, Label2, Label3, Label4, Label5;
     TButton Button1, Button2;
+    TButton Button3;  // "Проверить": the test letter
+    TButton Button4;  // "Журнал": the log window
+    std::string Button3BusyCaption;  // while the test letter is under way
     TImage Image2;
     TRzTrayIcon RzTrayIcon1;
     std::string CheckBox1Caption;
+    // The tray icon's menu; each item runs the handler of the window's control of the same role.
+    TMenuItem MenuOpen, MenuTest, MenuLog, MenuExit;
 
     // The job's record. Edit1, Edit6 and Edit7 are not shown; Edit9 is shown masked.
     TEdit Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9;
@@ -44,9 +52,13 @@ public:
     std::string Security;
     std::string CertificateSHA256;
     TTimer Timer1, Timer2, Timer3;
+    // What the log window shows; read again each time it opens.
+    TMailLogBox MailLog;
 
     // Runs after every change of a field or of the visibility, with "Edit1".."Edit9", "Memo1",
-    // "CheckBox1" or "Visible". Changes the view writes into the fields come back here too.
+    // "CheckBox1", "Visible", "Status" (the status line and the tray hint) or "Button3" (the test
+    // letter started or ended). Changes the view
+    // writes into the fields come back here too.
     std::function<void(const std::string& controlName)> OnChanged;
 
     bool Visible() const noexcept { return visible_; }
@@ -55,6 +67,16 @@ public:
     // Asks the application to end; the running handler goes on to its end.
     void Close();
     bool Closed() const noexcept { return closed_; }
+
+    // A job was asked for and has not ended: the timers will still do something, or an attempt runs.
+    bool JobPending() const;
+    const TJobStatus& JobStatus() const noexcept { return status_; }
+    // The status line of the window: empty while there is no job.
+    std::string StatusText() const;
+    // The tray icon's hint: the design hint while there is no job, else the status in a line.
+    std::string TrayHint() const;
+    // A test letter is under way; "Проверить" waits for it.
+    bool TestLetterBusy() const noexcept { return testLetter_.Busy(); }
 
     // Runs a handler as the message loop does: an error that leaves it reaches the default error
     // display and the program goes on. The view calls every event through here.
@@ -65,7 +87,11 @@ public:
     void FormCreate(TObject* Sender);
     void FormDestroy(TObject* Sender);
     void Button1Click(TObject* Sender);  // "Отправить"
-    void Button2Click(TObject* Sender);  // "Выход"
+    void Button2Click(TObject* Sender);  // "Выход"; asks first while a job is pending
+    // "Проверить": the test letter with the fields as they are, off the window's thread; the job,
+    // its timers and the log stay as they are. The outcome comes in a box.
+    void Button3Click(TObject* Sender);
+    void Button4Click(TObject* Sender);  // "Журнал"
     void Image2Click(TObject* Sender);   // the about window
     void RzTrayIcon1MinimizeApp(TObject* Sender);  // also the window's hide event and minimize button
     void RzTrayIcon1Click(TObject* Sender);        // left click on the tray icon: back from the tray
@@ -86,12 +112,22 @@ private:
     void Changed(const std::string& controlName);
     void TrayMinimizeAction();
     bool UpdateRunning() const;
+    // The message that refuses the fields for a mail, or empty.
+    std::string SendFieldsRefusal() const;
+    void ShowTestLetterOutcome(const delivery::TestLetterResult& result, std::exception_ptr error);
+    base::TDateTime Now() const;
+    void SetStatus(TJobPhase phase, int nextInMs = 0);
+    void SetOutcome(bool sent, std::string reason);
 
     TApplicationHost& application_;
     TUserDialogs& dialogs_;
     TForm1Services services_;
     bool visible_ = true;
     bool closed_ = false;
+    bool attempting_ = false;
+    TJobStatus status_;
+    // Last: it waits for a test letter under way before the rest of the window goes.
+    TBackgroundTask testLetter_;
 };
 
 bool IsValidMailAddress(const std::string& Text);

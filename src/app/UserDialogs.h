@@ -14,6 +14,8 @@ public:
     // The default error display: modal box with the application title, an error icon, OK and
     // text as given (ErrorDisplayText has already been applied).
     virtual void ShowError(const std::string& text) = 0;
+    // Modal question with the application title, the text and the answers yes and no; true for yes.
+    virtual bool Ask(const std::string& text) = 0;
 };
 
 // The message as the error box shows it: a full stop is added when the last byte is above ".".

@@ -38,20 +38,25 @@ std::string TIdEncoder::EncodeText(std::string_view text) {
 
 std::string TIdEncoder::ReadUpTo(base::TStream& source, std::int64_t limit) {
     std::string bytes;
-    if (limit <= 0) return bytes;
+    ReadUpTo(source, limit, bytes);
+    return bytes;
+}
+
+void TIdEncoder::ReadUpTo(base::TStream& source, std::int64_t limit, std::string& bytes) {
+    bytes.clear();
+    if (limit <= 0) return;
     if (limit <= kDirectReadLimit) {
         ReadInto(source, bytes, limit);
-        return bytes;
+        return;
     }
     const std::int64_t left = BytesLeft(source);
     if (left >= 0) {
         ReadInto(source, bytes, std::min(limit, left));
-        return bytes;
+        return;
     }
     // A stream without a size: take chunks until its end or the limit.
     while (static_cast<std::int64_t>(bytes.size()) < limit) {
         const std::int64_t want = std::min(kChunk, limit - static_cast<std::int64_t>(bytes.size()));
         if (!ReadInto(source, bytes, want)) break;
     }
-    return bytes;
 }

@@ -25,6 +25,8 @@ protected:
     // Up to limit bytes from the source, fewer only at its end; needs no size or position
     // unless the limit is large.
     static std::string ReadUpTo(base::TStream& source, std::int64_t limit);
+    // The same into bytes, whose memory is reused.
+    static void ReadUpTo(base::TStream& source, std::int64_t limit, std::string& bytes);
 };
 
 // One encoder of the given class for one text; freed on every path.

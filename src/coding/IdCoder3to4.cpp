@@ -1,5 +1,7 @@
 #include "coding/IdCoder3to4.h"
 
+#include <cstring>
+
 #include "base/Exception.h"
 
 namespace {
@@ -19,25 +21,38 @@ std::string TIdEncoder3to4::EncodeStream(base::TStream& source, std::int64_t byt
 }
 
 std::string TIdEncoder3to4::EncodeCounted(base::TStream& source, std::int64_t byteLimit, std::int64_t& consumed) {
+    std::string out;
+    consumed = EncodeAppend(source, byteLimit, out);
+    // Line-sized input buffers are reused; a whole text read at once is not kept.
+    if (input_.capacity() > 65536) input_ = std::string();
+    return out;
+}
+
+std::int64_t TIdEncoder3to4::EncodeAppend(base::TStream& source, std::int64_t byteLimit, std::string& out) {
     CheckLimit(byteLimit);
     CheckTable(CodingTable);
-    const std::string bytes = ReadUpTo(source, byteLimit);
-    consumed = static_cast<std::int64_t>(bytes.size());
-    const std::size_t n = bytes.size();
-    std::string out;
+    ReadUpTo(source, byteLimit, input_);
+    const std::size_t n = input_.size();
+    const std::size_t start = out.size();
     // Room for a line end, which the part encoders add.
-    out.reserve((n + 2) / 3 * 4 + 2);
-    out.resize((n + 2) / 3 * 4);
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    out.reserve(start + (n + 2) / 3 * 4 + 2);
+    out.resize(start + (n + 2) / 3 * 4);
+    const auto* in = reinterpret_cast<const unsigned char*>(input_.data());
     const char* table = CodingTable.data();
-    char* o = out.data();
+    // Two characters for each 12 bits: half the look-ups of one per 6 bits.
+    if (pairsFor_.compare(0, std::string::npos, CodingTable, 0, 64) != 0) {
+        pairsFor_.assign(CodingTable, 0, 64);
+        for (unsigned v = 0; v < 4096; ++v) {
+            pairs_[2 * v] = table[v >> 6];
+            pairs_[2 * v + 1] = table[v & 0x3F];
+        }
+    }
+    char* o = out.data() + start;
     std::size_t i = 0;
-    for (; i + 3 <= n; i += 3) {
+    for (; i + 3 <= n; i += 3, o += 4) {
         const unsigned group = unsigned{in[i]} << 16 | unsigned{in[i + 1]} << 8 | in[i + 2];
-        *o++ = table[group >> 18];
-        *o++ = table[group >> 12 & 0x3F];
-        *o++ = table[group >> 6 & 0x3F];
-        *o++ = table[group & 0x3F];
+        std::memcpy(o, &pairs_[2 * (group >> 12)], 2);
+        std::memcpy(o + 2, &pairs_[2 * (group & 0xFFF)], 2);
     }
     if (i < n) {
         // The missing bytes of the last group count as 0; their characters are fill.
@@ -48,5 +63,5 @@ std::string TIdEncoder3to4::EncodeCounted(base::TStream& source, std::int64_t by
         *o++ = two ? table[group >> 6 & 0x3F] : FillChar;
         *o++ = FillChar;
     }
-    return out;
+    return static_cast<std::int64_t>(n);
 }

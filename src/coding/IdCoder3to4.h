@@ -1,5 +1,6 @@
 #pragma once
 // Groups of three bytes to four characters of a 64-character table.
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -15,7 +16,17 @@ public:
     std::string CodingTable;  // 64 characters, indexed by a 6-bit value
     char FillChar = '=';      // fills the incomplete last group
 
+    // As EncodeStream, appended to out; returns how many bytes were consumed. Line by line, out and
+    // the encoder's own input buffer keep their memory.
+    std::int64_t EncodeAppend(base::TStream& source, std::int64_t byteLimit, std::string& out);
+
 protected:
     // As EncodeStream, also telling how many bytes were consumed.
     std::string EncodeCounted(base::TStream& source, std::int64_t byteLimit, std::int64_t& consumed);
+
+private:
+    std::string input_;
+    // Both characters of every 12-bit value, for the table they were made from.
+    std::string pairsFor_;
+    std::array<char, 2 * 4096> pairs_{};
 };

@@ -6,11 +6,12 @@ void TIdMessageEncoderMIME::EncodeToStream(base::TStream& source, base::TStream&
     source.SetPosition(0);
     TIdEncoderMIME encoder(nullptr);
     const std::int64_t size = source.Size();
+    std::string line;  // one buffer for every line
     for (std::int64_t taken = 0; taken < size; taken += BytesPerLine) {
-        std::string line = encoder.EncodeStream(source, BytesPerLine);
+        line.clear();
         // A file cut short while we read it ends the block instead of giving empty lines.
-        if (line.empty()) break;
+        if (encoder.EncodeAppend(source, BytesPerLine, line) == 0) break;
         line += "\r\n";
-        destination.WriteString(line);
+        destination.WriteBuffer(line.data(), static_cast<std::int64_t>(line.size()));
     }
 }

@@ -22,6 +22,7 @@ base::TDateTime LogFailure(const AttemptServices& services, const std::string& r
     const std::string log = LogFilePath(services.ProgramFolder);
     AppendLogLine(log, base::W("Отправка USR потерпела неудачу: ") + base::DateTimeToStr(now, services.Format));
     AppendLogLine(log, FailureReasonLine(reason));
+    if (services.OnFailure) services.OnFailure(reason);
     return now;
 }
 

@@ -52,6 +52,8 @@ struct AttemptServices {
     std::function<void(const UsrMail& mail)> SendUsrMail;
     // Errors of the mail job that count like an unreachable server; unset means none.
     std::function<bool(const std::exception& error)> IsTransientMailError;
+    // Told the reason of each logged failure; may be unset.
+    std::function<void(const std::string& reason)> OnFailure;
 };
 
 // Paths in the K+ folder; existing names are found without regard to letter case.

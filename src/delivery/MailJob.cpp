@@ -4,16 +4,45 @@
 
 #include "delivery/MailServerSettings.h"
 #include "mail/IdAttachment.h"
+#include "mail/IdCoderHeader.h"
 #include "mail/IdMessage.h"
+#include "mail/IdText.h"
 #include "platform/Locale.h"
 #include "smtp/IdSMTP.h"
 #include "transport/IdException.h"
 
 namespace delivery {
 
+namespace {
+
+std::string ReplyText(const TIdRFCReply& reply) {
+    std::string text = reply.TextCode();
+    const char* separator = " ";
+    for (const std::string& line : reply.Text()) {
+        text += separator;
+        text += line;
+        separator = "\n";
+    }
+    return text;
+}
+
+// A plain message carries 8-bit text without a charset, which readers show garbled.
+void MoveLetterToLabelledPart(TIdMessage& message, const platform::LocaleInfo& locale) {
+    TTransfer transfer = TTransfer::bit8;
+    char headerEncoding = 'B';
+    std::string charSet;
+    InitializeCharSet(transfer, headerEncoding, charSet, locale);
+    TIdText& text = TIdText::Create(message.Parts, &message.Body);
+    text.SetContentType("text/plain; charset=" + charSet);
+    message.Body.Clear();
+}
+
+}  // namespace
+
 void SendUsrMail(const UsrMail& mail) { SendUsrMail(mail, MailJobSeams{}); }
 
-void SendUsrMail(const UsrMail& mail, const MailJobSeams& seams) {
+// letterAsPart: the text goes as a part labelled with its charset, for a letter without attachment.
+static std::string Send(const UsrMail& mail, const MailJobSeams& seams, bool letterAsPart) {
     const MailServerAddress server = ParseServerField(mail.Server, seams.Port);
     const TIdSMTPSecurity security = ParseSecurity(mail.Security);
     const auto accepted = ParseCertificateSetting(mail.CertificateSHA256);
@@ -52,8 +81,20 @@ void SendUsrMail(const UsrMail& mail, const MailJobSeams& seams) {
     message->SetUseNowForDate(true);
     if (seams.Clock != nullptr) message->UseClock(*seams.Clock);
     if (mail.Attach) TIdAttachment::Create(message->Parts, mail.AttachPath);
+    if (letterAsPart) MoveLetterToLabelledPart(*message, locale);
 
     smtp->SendMail(*message);
+    return ReplyText(smtp->LastReply());
+}
+
+std::string SendUsrMail(const UsrMail& mail, const MailJobSeams& seams) { return Send(mail, seams, false); }
+
+std::string SendLetter(const UsrMail& mail) { return SendLetter(mail, MailJobSeams{}); }
+
+std::string SendLetter(const UsrMail& mail, const MailJobSeams& seams) {
+    UsrMail letter = mail;
+    letter.Attach = false;
+    return Send(letter, seams, true);
 }
 
 }  // namespace delivery

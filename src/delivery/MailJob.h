@@ -2,6 +2,7 @@
 // The mail job: one SMTP session that sends the letter with the USR file attached.
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "delivery/UsrMail.h"
 #include "platform/Clock.h"
@@ -35,6 +36,12 @@ struct MailJobSeams {
 // Every failure leaves as the exception that caused it, a connection gone after the introduction as
 // EIdConnClosedGracefully; nothing stays open. The mail is dated when it is written.
 void SendUsrMail(const UsrMail& mail);
-void SendUsrMail(const UsrMail& mail, const MailJobSeams& seams);
+// The same; returns the server's reply to the end of the data ("250 ...").
+std::string SendUsrMail(const UsrMail& mail, const MailJobSeams& seams);
+
+// A letter of mail.Lines without attachment, in the same session, its text labelled with its charset
+// so that a mail client shows it. Returns the reply to the end of the data, as SendUsrMail does.
+std::string SendLetter(const UsrMail& mail);
+std::string SendLetter(const UsrMail& mail, const MailJobSeams& seams);
 
 }  // namespace delivery

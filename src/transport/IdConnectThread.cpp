@@ -40,6 +40,15 @@ void TIdConnectThread::Execute() {
         if (code != platform::sockerr::BadFile && code != platform::sockerr::NotSocket)
             failureMessage_ = EIdSocketError::MessageOf(code);
     }
-    terminated_.store(true, std::memory_order_release);
+    {
+        const std::lock_guard<std::mutex> guard(mutex_);
+        terminated_.store(true, std::memory_order_release);
+    }
+    ended_.notify_all();
     finished_.store(true, std::memory_order_release);
+}
+
+bool TIdConnectThread::WaitForTerminated(int ms) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return ended_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return Terminated(); });
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Runs one blocking connect on its own thread so that the caller can give up after a time-out.
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -23,6 +25,8 @@ public:
 
     // Set by the thread as its last act.
     bool Terminated() const noexcept { return terminated_.load(std::memory_order_acquire); }
+    // Waits at most ms for the thread to set its flag; true when it has.
+    bool WaitForTerminated(int ms);
     // True when this call set the flag, i.e. the thread had not finished yet.
     bool TryTerminate() noexcept;
 
@@ -37,6 +41,8 @@ private:
     int port_;
     std::string failureMessage_;
     std::atomic<bool> terminated_{false};
+    std::mutex mutex_;
+    std::condition_variable ended_;
     std::atomic<bool> finished_{false};
     std::thread thread_;
 };

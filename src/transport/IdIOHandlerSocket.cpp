@@ -1,8 +1,5 @@
 #include "transport/IdIOHandlerSocket.h"
 
-#include <chrono>
-#include <thread>
-
 #include "base/TextUtil.h"
 #include "transport/IdConnectThread.h"
 #include "transport/IdException.h"
@@ -10,7 +7,7 @@
 
 TIdIOHandlerSocket::TIdIOHandlerSocket(TIdBaseComponent* owner)
     : TIdIOHandler(owner),
-      ConnectWaitSleep([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {}
+      ConnectWaitSleep([](int ms, const std::function<bool(int)>& waitForThread) { waitForThread(ms); }) {}
 
 TIdIOHandlerSocket::~TIdIOHandlerSocket() = default;
 
@@ -68,15 +65,16 @@ void TIdIOHandlerSocket::WaitForConnectThread(int timeout) {
     const int step = ConnectWaitStep;
     const bool unlimited = timeout == -2;
     int remaining = unlimited ? step + 1 : timeout;
+    const std::function<bool(int)> waitForThread = [&thread](int ms) { return thread.WaitForTerminated(ms); };
     while (remaining > step) {
-        ConnectWaitSleep(step);
+        ConnectWaitSleep(step, waitForThread);
         remaining = unlimited ? step + 1 : remaining - step;
         if (thread.Terminated()) {
             remaining = 0;
             break;
         }
     }
-    if (remaining > 0) ConnectWaitSleep(remaining);
+    if (remaining > 0) ConnectWaitSleep(remaining, waitForThread);
     if (thread.TryTerminate()) {
         // The thread may still be blocked in connect: wake it and let it end before the
         // descriptor is released, or a new open could reuse the number under it.

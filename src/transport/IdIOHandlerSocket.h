@@ -17,8 +17,9 @@ public:
     bool UseNagle = true;
     TIdSocksInfo& SocksInfo();
 
-    // The sleep between two looks at the connect thread; tests replace it to count the steps.
-    std::function<void(int ms)> ConnectWaitSleep;
+    // One step of the connect wait: at most ms, over as soon as the connect thread has ended, which
+    // waitForThread (true when it has) does. Tests replace it to count the steps.
+    std::function<void(int ms, const std::function<bool(int ms)>& waitForThread)> ConnectWaitSleep;
 
     // Null until Open.
     TIdSocketHandle* Binding() const noexcept { return binding_.get(); }

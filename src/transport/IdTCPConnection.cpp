@@ -172,7 +172,12 @@ void TIdTCPConnection::WriteText(const std::string& text) {
     WriteBytes(text.data(), static_cast<std::int64_t>(text.size()));
 }
 
-void TIdTCPConnection::WriteLine(const std::string& text) { WriteText(text + "\r\n"); }
+void TIdTCPConnection::WriteLine(const std::string& text) {
+    // One buffer for every line, and one write for the line with its end.
+    std::string& line = lineBuffer_;
+    line.assign(text).append("\r\n");
+    WriteText(line);
+}
 
 void TIdTCPConnection::WriteLines(const base::TStringList& lines) {
     for (const std::string& line : lines) WriteLine(line);

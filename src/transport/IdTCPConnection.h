@@ -108,6 +108,7 @@ private:
     TIdSimpleBuffer chunkBuffer_;
     bool closedByPeer_ = false;
     bool lineWasSplit_ = false;
+    std::string lineBuffer_;
     // While a reply is read: when the whole of it must have come.
     std::optional<std::chrono::steady_clock::time_point> replyDeadline_;
 };

@@ -12,6 +12,7 @@
 #include "app/Unit1.h"
 #include "base/CodePage1251.h"
 #include "base/DateTime.h"
+#include "delivery/TestLetter.h"
 #include "delivery/UsrMail.h"
 #include "platform/Locale.h"
 #include "support/ScratchDir.h"
@@ -55,6 +56,10 @@ public:
             if (onSend) onSend(mail);
         };
         s.IsTransientMailError = [](const std::exception&) { return false; };
+        // Called on the test letter's own thread; set before "Проверить" is pressed.
+        s.SendTestLetter = [this](const delivery::UsrMail& mail) {
+            return testLetter ? testLetter(mail) : delivery::TestLetterResult{};
+        };
         s.AutostartHas = [this](const std::string& name) { return autostart.count(name) > 0; };
         s.AutostartWrite = [this](const std::string& name, const std::string& data) { autostart[name] = data; };
         s.AutostartRemove = [this](const std::string& name) { autostart.erase(name); };
@@ -106,6 +111,7 @@ public:
     std::vector<std::int64_t> pings;
     std::vector<delivery::UsrMail> sent;
     std::function<void(const delivery::UsrMail&)> onSend;
+    std::function<delivery::TestLetterResult(const delivery::UsrMail&)> testLetter;
     std::map<std::string, std::string> autostart;
 };
 

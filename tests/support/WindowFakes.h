@@ -16,9 +16,15 @@ public:
         if (WhileMessageShown) WhileMessageShown(text);
     }
     void ShowError(const std::string& text) override { Errors.push_back(text); }
+    bool Ask(const std::string& text) override {
+        Questions.push_back(text);
+        return Answer;
+    }
 
     std::vector<std::string> Messages;
     std::vector<std::string> Errors;
+    std::vector<std::string> Questions;
+    bool Answer = true;  // what the user answers to a question
     // Runs while a message box is open, before the user presses OK.
     std::function<void(const std::string& text)> WhileMessageShown;
 };
@@ -32,10 +38,11 @@ public:
     void Restore() override { ++Restored; }
     void RefreshTrayIcon() override { ++TrayRefreshes; }
     void ShowAboutBox() override { ++AboutShown; }
+    void ShowMailLog() override { ++LogShown; }
     void Terminate() override { ++Terminated; }
 
     std::string Exe;
-    int Minimized = 0, Restored = 0, TrayRefreshes = 0, AboutShown = 0, Terminated = 0;
+    int Minimized = 0, Restored = 0, TrayRefreshes = 0, AboutShown = 0, LogShown = 0, Terminated = 0;
 };
 
 }  // namespace support

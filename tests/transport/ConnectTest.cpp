@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -22,12 +23,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using testsupport::FakeNameLookup;
 using testsupport::ScriptedPeer;
-
-int TcpState(int socket) {
-    tcp_info info{};
-    socklen_t length = sizeof info;
-    return getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 ? info.tcpi_state : -1;
-}
 
 long long MsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -205,7 +200,7 @@ TEST_F(ConnectTest, TheConnectWaitSleepsInStepsAndTimesOut) {
     for (const StepCase& c : cases) {
         TIdIOHandlerSocket handler;
         std::vector<int> sleeps;
-        handler.ConnectWaitSleep = [&](int ms) { sleeps.push_back(ms); };
+        handler.ConnectWaitSleep = [&](int ms, const std::function<bool(int)>&) { sleeps.push_back(ms); };
         handler.Open();
         EXPECT_THROW(handler.ConnectSocket("127.0.0.1", listener.Port(), c.Timeout, "", 0), EIdConnectTimeout)
             << c.Timeout;
@@ -214,25 +209,29 @@ TEST_F(ConnectTest, TheConnectWaitSleepsInStepsAndTimesOut) {
     }
 }
 
-TEST_F(ConnectTest, ACompletedConnectIsNoticedAtTheEndOfItsStep) {
+// A connect that completes within a step ends the wait then, not at the step's end.
+TEST_F(ConnectTest, ACompletedConnectEndsTheWaitAtOnce) {
     ScriptedPeer peer("S: 220\n");
     TIdIOHandlerSocket handler;
     std::vector<int> sleeps;
-    // The step begins once the handshake is through, so a connect thread slow to be scheduled on a
-    // loaded machine cannot spill into a second step.
-    handler.ConnectWaitSleep = [&](int ms) {
+    std::vector<bool> ended;
+    handler.ConnectWaitSleep = [&](int ms, const std::function<bool(int)>& waitForThread) {
         sleeps.push_back(ms);
-        for (int i = 0; i < 2000 && TcpState(handler.Binding()->Handle()) != TCP_ESTABLISHED; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        ended.push_back(waitForThread(ms));
     };
     handler.Open();
-    handler.ConnectSocket("127.0.0.1", peer.Port(), -2, "", 0);
-    EXPECT_TRUE(handler.Connected());
-    EXPECT_EQ(sleeps, std::vector<int>{125}) << "an unlimited wait ends with the thread";
-    sleeps.clear();
-    handler.ConnectSocket("127.0.0.1", peer.Port(), 4500, "", 0);  // a second socket, the first is closed
-    EXPECT_EQ(sleeps, std::vector<int>{125});
+    for (const int timeout : {-2, 4500, 100}) {  // a second socket each time, the one before is closed
+        SCOPED_TRACE(timeout);
+        sleeps.clear();
+        ended.clear();
+        const auto start = Clock::now();
+        handler.ConnectSocket("127.0.0.1", peer.Port(), timeout, "", 0);
+        const long long elapsed = MsSince(start);
+        EXPECT_TRUE(handler.Connected());
+        EXPECT_EQ(sleeps, std::vector<int>{timeout == 100 ? 100 : 125});
+        EXPECT_EQ(ended, std::vector<bool>{true}) << "the step ended with the thread";
+        RecordProperty("connect_ms_" + std::to_string(timeout), std::to_string(elapsed));
+    }
 }
 
 // The handshake waits in the full queue until the listener makes room; the kernel's next retry of

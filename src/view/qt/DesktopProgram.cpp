@@ -1,5 +1,7 @@
 #include "view/qt/DesktopProgram.h"
 
+#include <QAction>
+
 #include <utility>
 
 #include "view/qt/Pictures.h"
@@ -18,9 +20,20 @@ DesktopProgram::DesktopProgram(DesktopOptions options)
     form_->Dispatch([this] { about_->LoadWebAddress(form_->SettingsPath()); });
     aboutWindow_ = std::make_unique<AboutBoxView>(*about_, ProgramIcon(), mainWindow_.get());
 
-    tray_ = std::make_unique<TrayIcon>(ProgramIcon(), ToQt(form_->RzTrayIcon1.Hint));
+    mailLog_ = std::make_unique<MailLogView>(form_->MailLog, ProgramIcon());
+
+    tray_ = std::make_unique<TrayIcon>(ProgramIcon(), ToQt(form_->TrayHint()));
     tray_->OnRestore = [this] { form_->Dispatch(&TForm1::RzTrayIcon1Click); };
-    host_.Attach(mainWindow_.get(), aboutWindow_.get(), tray_.get());
+    tray_->AddMenuItem(ToQt(form_->MenuOpen.Caption), [this] { form_->Dispatch(&TForm1::RzTrayIcon1Click); });
+    QAction* test =
+        tray_->AddMenuItem(ToQt(form_->MenuTest.Caption), [this] { form_->Dispatch(&TForm1::Button3Click); });
+    tray_->AddMenuItem(ToQt(form_->MenuLog.Caption), [this] { form_->Dispatch(&TForm1::Button4Click); });
+    tray_->AddMenuItem(ToQt(form_->MenuExit.Caption), [this] { form_->Dispatch(&TForm1::Button2Click); });
+    QObject::connect(mainWindow_.get(), &MainWindowView::StatusChanged, tray_.get(),
+                     [this] { tray_->SetHint(ToQt(form_->TrayHint())); });
+    QObject::connect(mainWindow_.get(), &MainWindowView::TestLetterChanged, test,
+                     [this, test] { test->setEnabled(!form_->TestLetterBusy()); });
+    host_.Attach(mainWindow_.get(), aboutWindow_.get(), tray_.get(), mailLog_.get());
 }
 
 DesktopProgram::~DesktopProgram() {
@@ -37,6 +50,7 @@ void DesktopProgram::Finish() {
     if (finished_) return;
     finished_ = true;
     mainWindow_->hide();
+    mailLog_->hide();
     form_->Dispatch(&TForm1::FormDestroy);
     tray_->Remove();
 }

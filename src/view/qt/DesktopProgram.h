@@ -9,6 +9,7 @@
 #include "app/Unit1.h"
 #include "platform/Shell.h"
 #include "view/qt/AboutBoxView.h"
+#include "view/qt/MailLogView.h"
 #include "view/qt/MainWindowView.h"
 #include "view/qt/QtApplicationHost.h"
 #include "view/qt/QtTimerService.h"
@@ -41,6 +42,7 @@ public:
     TAboutBox& About() { return *about_; }
     AboutBoxView& AboutWindow() { return *aboutWindow_; }
     TrayIcon& Tray() { return *tray_; }
+    MailLogView& MailLogWindow() { return *mailLog_; }
 
 private:
     QtTimerService timers_;
@@ -50,6 +52,7 @@ private:
     std::unique_ptr<MainWindowView> mainWindow_;
     std::unique_ptr<TAboutBox> about_;
     std::unique_ptr<AboutBoxView> aboutWindow_;
+    std::unique_ptr<MailLogView> mailLog_;
     std::unique_ptr<TrayIcon> tray_;
     bool finished_ = false;
 };

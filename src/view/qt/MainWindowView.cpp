@@ -125,17 +125,35 @@ MainWindowView::MainWindowView(TForm1& model, QWidget* parent)
 
     send_ = new QPushButton(ToQt(model.Button1.Caption), this);
     send_->setObjectName(QStringLiteral("Button1"));
+    test_ = new QPushButton(ToQt(model.Button3.Caption), this);
+    test_->setObjectName(QStringLiteral("Button3"));
     exit_ = new QPushButton(ToQt(model.Button2.Caption), this);
     exit_->setObjectName(QStringLiteral("Button2"));
-    for (QPushButton* button : {send_, exit_}) button->setMinimumWidth(110);
+    for (QPushButton* button : {send_, test_, exit_}) button->setMinimumWidth(110);
+    connect(test_, &QPushButton::clicked, this, [this] { model_.Dispatch(&TForm1::Button3Click); });
     connect(send_, &QPushButton::clicked, this, [this] { model_.Dispatch(&TForm1::Button1Click); });
     connect(exit_, &QPushButton::clicked, this, [this] { model_.Dispatch(&TForm1::Button2Click); });
     connect(about_, &ClickablePicture::Clicked, this, [this] { model_.Dispatch(&TForm1::Image2Click); });
 
+    log_ = new QPushButton(ToQt(model.Button4.Caption), this);
+    log_->setObjectName(QStringLiteral("Button4"));
+    log_->setFlat(true);
+    connect(log_, &QPushButton::clicked, this, [this] { model_.Dispatch(&TForm1::Button4Click); });
+
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("StatusLine"));
+    status_->setTextFormat(Qt::PlainText);
+    status_->setWordWrap(true);
+    status_->setFrameShape(QFrame::StyledPanel);
+    status_->setMargin(4);
+    ShowStatus();
+
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(remember_);
+    bottom->addWidget(log_);
     bottom->addStretch();
     bottom->addWidget(send_);
+    bottom->addWidget(test_);
     bottom->addWidget(exit_);
 
     auto* layout = new QVBoxLayout(this);
@@ -143,6 +161,7 @@ MainWindowView::MainWindowView(TForm1& model, QWidget* parent)
     layout->setSpacing(10);
     layout->addLayout(top);
     layout->addLayout(middle, 1);
+    layout->addWidget(status_);
     layout->addLayout(bottom);
     // No maximize button, and no resizing either: the layout has one sensible size.
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -155,6 +174,10 @@ MainWindowView::MainWindowView(TForm1& model, QWidget* parent)
             remember_->setChecked(model_.CheckBox1.Checked());
         else if (controlName == "Visible")
             FollowModelVisibility();
+        else if (controlName == "Status")
+            ShowStatus();
+        else if (controlName == "Button3")
+            ShowTestLetterState();
         else
             ShowField(controlName);
     };
@@ -199,6 +222,20 @@ void MainWindowView::ShowMemo() {
     showingMemo_ = false;
 }
 
+void MainWindowView::ShowTestLetterState() {
+    const bool busy = model_.TestLetterBusy();
+    test_->setEnabled(!busy);
+    test_->setText(ToQt(busy ? model_.Button3BusyCaption : model_.Button3.Caption));
+    emit TestLetterChanged();
+}
+
+void MainWindowView::ShowStatus() {
+    const QString text = ToQt(model_.StatusText());
+    status_->setText(text);
+    status_->setVisible(!text.isEmpty());
+    emit StatusChanged();
+}
+
 void MainWindowView::FollowModelVisibility() {
     if (model_.Visible()) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -236,9 +273,12 @@ void MainWindowView::changeEvent(QEvent* event) {
 }
 
 void MainWindowView::closeEvent(QCloseEvent* event) {
-    // The system menu's close ends the program as "Выход" does.
-    if (!model_.Closed()) model_.Dispatch([this] { model_.Close(); });
-    event->accept();
+    // The system menu's close ends the program as "Выход" does, asking first while a job is pending.
+    if (!model_.Closed()) model_.Dispatch(&TForm1::Button2Click);
+    if (model_.Closed())
+        event->accept();
+    else
+        event->ignore();
 }
 
 }  // namespace qtview

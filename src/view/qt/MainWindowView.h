@@ -7,6 +7,7 @@
 #include "app/Unit1.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -25,6 +26,12 @@ public:
     // Shows or hides the window as the model says.
     void FollowModelVisibility();
 
+signals:
+    // The model's job status changed; the status line already shows it.
+    void StatusChanged();
+    // A test letter started or ended; the button already shows it.
+    void TestLetterChanged();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -34,6 +41,8 @@ private:
     QLineEdit* AddEdit(const char* name, TEdit& field);
     void ShowField(const std::string& controlName);
     void ShowMemo();
+    void ShowStatus();
+    void ShowTestLetterState();
 
     TForm1& model_;
     QLineEdit* edits_[10] = {};  // by the field's number; Edit1, Edit6 and Edit7 have none
@@ -41,6 +50,9 @@ private:
     QCheckBox* remember_ = nullptr;
     QPushButton* send_ = nullptr;
     QPushButton* exit_ = nullptr;
+    QPushButton* test_ = nullptr;
+    QPushButton* log_ = nullptr;
+    QLabel* status_ = nullptr;
     ClickablePicture* about_ = nullptr;
     bool firstShow_ = true;
     bool typing_ = false;       // the change being reported came from this view

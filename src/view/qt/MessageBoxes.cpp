@@ -1,6 +1,7 @@
 #include "view/qt/MessageBoxes.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "view/qt/QtText.h"
 
@@ -21,6 +22,21 @@ void ShowBox(QWidget* parent, const QString& title, const std::string& text, QMe
 }
 
 }  // namespace
+
+bool AskBox(QWidget* parent, const QString& title, const std::string& cp1251Text) {
+    QMessageBox box(parent);
+    box.setWindowTitle(title);
+    box.setIcon(QMessageBox::Question);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(ToQt(cp1251Text));
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    // The desktop may have no Russian translation of Qt's own button texts.
+    box.button(QMessageBox::Yes)->setText(QString::fromUtf8("Да"));
+    box.button(QMessageBox::No)->setText(QString::fromUtf8("Нет"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
 
 void ShowMessageBox(QWidget* parent, const QString& title, const std::string& cp1251Text) {
     ShowBox(parent, title, cp1251Text, QMessageBox::NoIcon);

@@ -12,5 +12,7 @@ namespace qtview {
 void ShowMessageBox(QWidget* parent, const QString& title, const std::string& cp1251Text);
 // The text is shown as given; the caller has applied the full-stop rule.
 void ShowErrorBox(QWidget* parent, const QString& title, const std::string& cp1251Text);
+// A question answered "Да" or "Нет"; true for "Да". Closing the box counts as "Нет".
+bool AskBox(QWidget* parent, const QString& title, const std::string& cp1251Text);
 
 }  // namespace qtview

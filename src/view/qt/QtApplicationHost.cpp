@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "view/qt/AboutBoxView.h"
+#include "view/qt/MailLogView.h"
 #include "view/qt/MainWindowView.h"
 #include "view/qt/Pictures.h"
 #include "view/qt/TrayIcon.h"
@@ -14,7 +15,9 @@ namespace qtview {
 
 QtApplicationHost::QtApplicationHost(std::string exeName) : exeName_(std::move(exeName)) {}
 
-void QtApplicationHost::Attach(MainWindowView* mainWindow, AboutBoxView* aboutBox, TrayIcon* trayIcon) {
+void QtApplicationHost::Attach(MainWindowView* mainWindow, AboutBoxView* aboutBox, TrayIcon* trayIcon,
+                               MailLogView* mailLog) {
+    mailLog_ = mailLog;
     mainWindow_ = mainWindow;
     aboutBox_ = aboutBox;
     trayIcon_ = trayIcon;
@@ -45,6 +48,10 @@ void QtApplicationHost::RefreshTrayIcon() {
 
 void QtApplicationHost::ShowAboutBox() {
     if (aboutBox_ != nullptr) aboutBox_->exec();
+}
+
+void QtApplicationHost::ShowMailLog() {
+    if (mailLog_ != nullptr) mailLog_->ShowLog();
 }
 
 void QtApplicationHost::Terminate() {

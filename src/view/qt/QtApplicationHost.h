@@ -8,6 +8,7 @@
 namespace qtview {
 
 class AboutBoxView;
+class MailLogView;
 class MainWindowView;
 class TrayIcon;
 
@@ -17,13 +18,15 @@ public:
     explicit QtApplicationHost(std::string exeName = std::string());
 
     // The windows exist only after the model that needs this host; they are attached then.
-    void Attach(MainWindowView* mainWindow, AboutBoxView* aboutBox, TrayIcon* trayIcon);
+    void Attach(MainWindowView* mainWindow, AboutBoxView* aboutBox, TrayIcon* trayIcon,
+                MailLogView* mailLog = nullptr);
 
     std::string ExeName() const override;
     void Minimize() override;
     void Restore() override;
     void RefreshTrayIcon() override;
     void ShowAboutBox() override;
+    void ShowMailLog() override;
     void Terminate() override;
 
 private:
@@ -31,6 +34,7 @@ private:
     MainWindowView* mainWindow_ = nullptr;
     AboutBoxView* aboutBox_ = nullptr;
     TrayIcon* trayIcon_ = nullptr;
+    MailLogView* mailLog_ = nullptr;
 };
 
 }  // namespace qtview

@@ -20,6 +20,10 @@ void QtUserDialogs::ShowMessage(const std::string& text) {
     ShowMessageBox(Owner(), QString::fromLatin1(kApplicationTitle), text);
 }
 
+bool QtUserDialogs::Ask(const std::string& text) {
+    return AskBox(Owner(), QString::fromLatin1(kApplicationTitle), text);
+}
+
 void QtUserDialogs::ShowError(const std::string& text) {
     ShowErrorBox(Owner(), QString::fromLatin1(kApplicationTitle), text);
 }

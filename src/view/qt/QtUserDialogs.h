@@ -15,6 +15,7 @@ public:
 
     void ShowMessage(const std::string& text) override;
     void ShowError(const std::string& text) override;
+    bool Ask(const std::string& text) override;
 
 private:
     QWidget* Owner() const;

@@ -1,10 +1,17 @@
 #include "view/qt/TrayIcon.h"
 
+#include <QAction>
+#include <QMenu>
+
+#include <utility>
+
 namespace qtview {
 
 TrayIcon::TrayIcon(const QIcon& icon, const QString& hint, QObject* parent)
-    : QObject(parent), icon_(std::make_unique<QSystemTrayIcon>(icon)) {
+    : QObject(parent), menu_(std::make_unique<QMenu>()), icon_(std::make_unique<QSystemTrayIcon>(icon)) {
+    menu_->setObjectName(QStringLiteral("TrayMenu"));
     icon_->setToolTip(hint);
+    icon_->setContextMenu(menu_.get());
     connect(icon_.get(), &QSystemTrayIcon::activated, this, &TrayIcon::HandleActivation);
 }
 
@@ -13,6 +20,17 @@ void TrayIcon::HandleActivation(QSystemTrayIcon::ActivationReason reason) {
 }
 
 TrayIcon::~TrayIcon() = default;
+
+QAction* TrayIcon::AddMenuItem(const QString& caption, std::function<void()> onClick) {
+    QAction* action = menu_->addAction(caption);
+    // Queued: a handler that ends the program or opens a modal box must not run inside the menu's own event.
+    connect(action, &QAction::triggered, this,
+            [onClick = std::move(onClick)] {
+                if (onClick) onClick();
+            },
+            Qt::QueuedConnection);
+    return action;
+}
 
 void TrayIcon::Show() { icon_->show(); }
 
@@ -23,5 +41,9 @@ void TrayIcon::Refresh(const QIcon& icon) { icon_->setIcon(icon); }
 bool TrayIcon::Available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 QString TrayIcon::Hint() const { return icon_->toolTip(); }
+
+void TrayIcon::SetHint(const QString& hint) {
+    if (icon_->toolTip() != hint) icon_->setToolTip(hint);
+}
 
 }  // namespace qtview

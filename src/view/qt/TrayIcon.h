@@ -1,6 +1,6 @@
 #pragma once
-// The notification-area icon: the application's icon with a hint, no menu; a left click asks
-// for the application to come back.
+// The notification-area icon: the application's icon with a hint and a menu on the right click;
+// a left click asks for the application to come back.
 #include <QIcon>
 #include <QObject>
 #include <QString>
@@ -8,6 +8,9 @@
 
 #include <functional>
 #include <memory>
+
+class QAction;
+class QMenu;
 
 namespace qtview {
 
@@ -17,10 +20,14 @@ public:
     TrayIcon(const QIcon& icon, const QString& hint, QObject* parent = nullptr);
     ~TrayIcon() override;
 
-    // Runs on a left click or a double click; the icon has no menu.
+    // Runs on a left click or a double click.
     std::function<void()> OnRestore;
     // What the desktop reports of a click on the icon.
     void HandleActivation(QSystemTrayIcon::ActivationReason reason);
+
+    // Adds an entry to the right-click menu; the entries stay in the order added.
+    QAction* AddMenuItem(const QString& caption, std::function<void()> onClick);
+    QMenu* Menu() const { return menu_.get(); }
 
     void Show();
     // Takes the icon out of the notification area.
@@ -32,8 +39,10 @@ public:
     // works on all the same.
     static bool Available();
     QString Hint() const;
+    void SetHint(const QString& hint);
 
 private:
+    std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> icon_;
 };
 

@@ -2,7 +2,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QAction>
+#include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QFileInfo>
+#include <QDateTime>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,7 +20,10 @@
 #include "base/Exception.h"
 #include "platform/Clock.h"
 #include "platform/Locale.h"
+#include "delivery/FailureReason.h"
+#include "support/SmtpTestServer.h"
 #include "view/qt/DesktopProgram.h"
+#include "view/qt/MailLogView.h"
 #include "view/qt/QtText.h"
 
 namespace {
@@ -37,6 +46,7 @@ private slots:
     void init() {
         folder_ = std::make_unique<QTemporaryDir>();
         QVERIFY(folder_->isValid());
+        updateRunning_ = false;
         Start();
     }
     void cleanup() { program_.reset(); }
@@ -248,6 +258,170 @@ private slots:
         QVERIFY(!program_->MainWindow().isVisible());
     }
 
+    // After "Отправить" the window back from the tray tells what the job waits for, and refuses a second
+    // job; the system menu's close asks before the job is given up.
+    void aPendingJobShowsItsStatusAndRefusesASecondSend() {
+        program_.reset();
+        updateRunning_ = true;
+        Start();
+        QWidget& window = program_->MainWindow();
+        auto* status = window.findChild<QLabel*>("StatusLine");
+        QVERIFY(status != nullptr && !status->isVisible());
+        for (const auto& [name, text] : {std::pair{"Edit4", "engineer@example.com"},
+                                         std::pair{"Edit3", "kplus@example.com"}, std::pair{"Edit5", "mail.example.com"}}) {
+            auto* edit = window.findChild<QLineEdit*>(name);
+            edit->selectAll();
+            qttest::TypeText(edit, QString::fromLatin1(text));
+        }
+        {
+            qttest::BoxAnswerer answerer;
+            QTest::mouseClick(window.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+            QCOMPARE(answerer.Seen().size(), size_t{1});
+        }
+        QTRY_VERIFY(!window.isVisible());
+        const QString waiting = U("Ожидание окончания пополнения К+, следующая проверка в 10:00:30");
+        QCOMPARE(program_->Tray().Hint(), waiting);
+
+        program_->Tray().HandleActivation(QSystemTrayIcon::Trigger);
+        QTRY_VERIFY(window.isVisible());
+        QVERIFY(status->isVisible());
+        QCOMPARE(status->text(), waiting);
+
+        // An attempt (the delivery-due event, here without its wait) that finds no server answering.
+        QVERIFY(QDir(folder_->path()).mkpath("receive"));
+        for (const char* name : {"receive/LAST_REC.TXT", "receive/CONS0001.USR"}) {
+            QFile file(folder_->filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Bank A, 2010 =0001\r\n");
+        }
+        program_->Form().Dispatch(&TForm1::Timer2Timer);
+        const QString retrying =
+            U("Почтовый сервер не ответил, следующая попытка в 10:15:00\nПоследняя попытка в 10:00:00: неудача — ") +
+            qtview::ToQt(delivery::FailureReason(delivery::ServerUnreachable{"mail.example.com"}));
+        QCOMPARE(status->text(), retrying);
+        QVERIFY(program_->Tray().Hint().startsWith(U("Почтовый сервер не ответил, следующая попытка в 10:15:00. ")));
+        QTest::qWait(50);
+        window.grab().save(qttest::ScreenshotPath("status-line.png"));
+        const QString pending = retrying;
+
+        {
+            qttest::BoxAnswerer answerer;
+            QTest::mouseClick(window.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+            QCOMPARE(answerer.Seen().size(), size_t{1});
+            QCOMPARE(answerer.Seen()[0].text, U("Отправка уже ожидается.\n") + pending);
+        }
+        {
+            qttest::BoxAnswerer answerer(QString(), QMessageBox::No);
+            window.close();
+            QCOMPARE(answerer.Seen().size(), size_t{1});
+            QCOMPARE(answerer.Seen()[0].icon, QMessageBox::Question);
+            QVERIFY(!program_->Form().Closed());
+            QVERIFY(window.isVisible());
+        }
+        {
+            qttest::BoxAnswerer answerer(QString(), QMessageBox::Yes);
+            QTest::mouseClick(window.findChild<QPushButton*>("Button2"), Qt::LeftButton);
+            QCOMPARE(answerer.Seen().size(), size_t{1});
+            QVERIFY(program_->Form().Closed());
+        }
+    }
+
+    // The log in the program's own window: as text, read-only, the newest line in sight.
+    void theLogOpensReadOnlyAtItsEnd() {
+        std::string bytes;
+        for (int i = 0; i < 40; ++i)
+            bytes += base::W("Отправка USR потерпела неудачу: 21.06.2010 ") + std::to_string(10 + i / 4) + ":" +
+                     std::to_string(10 + (i % 4) * 15) + ":00\r\n";
+        bytes += base::W("Файлы USR успешно отправлены: 21.06.2010 20:15:00\r\n");
+        const QString path = folder_->filePath("maillog.txt");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        }
+        const QDateTime written = QFileInfo(path).lastModified();
+
+        QTest::mouseClick(program_->MainWindow().findChild<QPushButton*>("Button4"), Qt::LeftButton);
+        qtview::MailLogView& log = program_->MailLogWindow();
+        QTRY_VERIFY(log.isVisible());
+        QCOMPARE(log.windowTitle(), U("Журнал отправок"));
+        QVERIFY(log.Text()->isReadOnly());
+        const QStringList lines = log.Text()->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 41);
+        QCOMPARE(lines.front(), U("Отправка USR потерпела неудачу: 21.06.2010 10:10:00"));
+        QCOMPARE(lines.back(), U("Файлы USR успешно отправлены: 21.06.2010 20:15:00"));
+        QScrollBar* scroll = log.Text()->verticalScrollBar();
+        QVERIFY(scroll->maximum() > 0);
+        QTRY_COMPARE(scroll->value(), scroll->maximum());
+        QTest::qWait(50);
+        log.grab().save(qttest::ScreenshotPath("log-window.png"));
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        QCOMPARE(QFileInfo(path).lastModified(), written);
+        QTest::mouseClick(log.CloseButton(), Qt::LeftButton);
+        QVERIFY(!log.isVisible());
+    }
+
+    // "Проверить" with the fields as typed, against a real server: the button is busy while the dialogue
+    // runs off the window's thread, and the outcome comes in a box.
+    void theTestLetterAnswersInABox() {
+        const struct {
+            const char* name;
+            const char* password;
+            QMessageBox::Icon icon;
+            const char* textStart;
+            const char* screenshot;
+        } cases[] = {
+            {"accepted", "s3cret", QMessageBox::NoIcon, "Тестовое письмо отправлено.\nОтвет сервера: 250 OK",
+             "test-letter-box.png"},
+            {"wrong password", "wrong", QMessageBox::Critical, "Тестовое письмо не отправлено.\n",
+             "test-letter-failure.png"},
+        };
+        support::SmtpTestServer server(QFile::encodeName(folder_->filePath("in")).toStdString(),
+                                       {"engineer", "s3cret", true});
+        program_.reset();
+        testLetterPort_ = server.Port();
+        Start();
+        QWidget& window = program_->MainWindow();
+        const struct {
+            const char* name;
+            QString text;
+        } fields[] = {{"Edit3", "sender@example.org"},
+                      {"Edit4", "engineer@example.org"},
+                      {"Edit5", "127.0.0.1"},
+                      {"Edit8", "engineer"}};
+        for (const auto& field : fields) {
+            auto* edit = window.findChild<QLineEdit*>(field.name);
+            edit->selectAll();
+            qttest::TypeText(edit, field.text);
+        }
+        auto* button = window.findChild<QPushButton*>("Button3");
+        QCOMPARE(button->text(), U("Проверить"));
+        QAction* menuEntry = program_->Tray().Menu()->actions()[1];
+        for (const auto& c : cases) {
+            auto* password = window.findChild<QLineEdit*>("Edit9");
+            password->selectAll();
+            qttest::TypeText(password, QString::fromLatin1(c.password));
+
+            qttest::BoxAnswerer answerer(QString::fromLatin1(c.screenshot));
+            QTest::mouseClick(button, Qt::LeftButton);
+            QVERIFY2(!button->isEnabled(), c.name);
+            QCOMPARE(button->text(), U("Проверка..."));
+            QVERIFY(!menuEntry->isEnabled());
+            QTRY_COMPARE_WITH_TIMEOUT(answerer.Seen().size(), size_t{1}, 15000);
+            QVERIFY2(answerer.Seen()[0].text.startsWith(U(c.textStart)), qPrintable(answerer.Seen()[0].text));
+            QCOMPARE(answerer.Seen()[0].icon, c.icon);
+            QVERIFY(button->isEnabled());
+            QCOMPARE(button->text(), U("Проверить"));
+            QVERIFY(menuEntry->isEnabled());
+        }
+        QCOMPARE(server.Messages().size(), size_t{1});
+        QVERIFY(!QFile::exists(folder_->filePath("maillog.txt")));
+        testLetterPort_ = 0;
+    }
+
     void errorsShowWithIconAndFullStop() {
         qttest::BoxAnswerer answerer(QStringLiteral("error-box.png"));
         program_->Form().Dispatch([] { throw base::Exception("<user@example.com>: Recipient address rejected"); });
@@ -271,19 +445,30 @@ private:
         options.Services = TForm1Services{};
         options.Services.Clock = &clock_;
         options.Services.Locale = platform::LocaleFromName("ru_RU.UTF-8");
-        options.Services.IsProcessRunning = [](const std::string&, bool) { return false; };
+        options.Services.IsProcessRunning = [this](const std::string&, bool) { return updateRunning_; };
+        if (testLetterPort_ != 0) {
+            options.Services.SendTestLetter = [port = testLetterPort_](const delivery::UsrMail& mail) {
+                delivery::MailJobSeams seams;
+                seams.Port = static_cast<std::uint16_t>(port);
+                seams.Locale = platform::LocaleFromName("ru_RU.UTF-8");  // the window's, which dated the job
+                return delivery::SendTestLetter(mail, seams);
+            };
+        }
         if (resume_) {
             options.Services.AutostartHas = [](const std::string& name) { return name == "Delvorin"; };
             options.Services.AutostartRemove = [](const std::string&) {};
         }
         program_ = std::make_unique<qtview::DesktopProgram>(std::move(options));
         program_->Show();
-        QVERIFY(QTest::qWaitForWindowExposed(&program_->MainWindow()));
+        // A resumed job hides the window after 100 ms, which a loaded machine may not have shown by then.
+        if (!resume_) QVERIFY(QTest::qWaitForWindowExposed(&program_->MainWindow()));
     }
 
     std::unique_ptr<QTemporaryDir> folder_;
     std::string exeName_;  // empty: Delvorin in the test's folder
     bool resume_ = false;  // an earlier run left the autostart value
+    bool updateRunning_ = false;  // what the process list says of cons.exe
+    int testLetterPort_ = 0;      // non-zero: "Проверить" sends to this port on loopback
     FixedClock clock_;
     std::unique_ptr<qtview::DesktopProgram> program_;
 };

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QString>
 #include <QTest>
@@ -28,11 +29,12 @@ inline QString ScreenshotPath(const QString& name) {
     return dir + "/" + name;
 }
 
-// While alive, presses OK on every message box that opens, shortly after it opens; the first
-// box is pictured when a screenshot name is given.
+// While alive, presses OK on every message box that opens, shortly after it opens, and the given
+// answer on a question; the first box is pictured when a screenshot name is given.
 class BoxAnswerer {
 public:
-    explicit BoxAnswerer(QString screenshot = QString()) : screenshot_(std::move(screenshot)) {
+    explicit BoxAnswerer(QString screenshot = QString(), QMessageBox::StandardButton answer = QMessageBox::No)
+        : screenshot_(std::move(screenshot)), answer_(answer) {
         timer_.setInterval(20);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
         timer_.start();
@@ -45,10 +47,13 @@ private:
         if (box == nullptr || !box->isVisible()) return;
         seen_.push_back({box->windowTitle(), box->text(), box->icon(), box->isModal()});
         if (seen_.size() == 1 && !screenshot_.isEmpty()) box->grab().save(ScreenshotPath(screenshot_));
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        QAbstractButton* button = box->button(QMessageBox::Ok);
+        if (button == nullptr) button = box->button(answer_);
+        QTest::mouseClick(button, Qt::LeftButton);
     }
 
     QString screenshot_;
+    QMessageBox::StandardButton answer_;
     QTimer timer_;
     std::vector<SeenBox> seen_;
 };

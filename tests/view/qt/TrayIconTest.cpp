@@ -1,7 +1,12 @@
+#include <QAction>
+#include <QMenu>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "QtTestSupport.h"
+#include "platform/Locale.h"
+#include "view/qt/DesktopProgram.h"
 #include "view/qt/Pictures.h"
 #include "view/qt/TrayIcon.h"
 
@@ -39,6 +44,44 @@ private slots:
         QTRY_COMPARE(restores, 1);
         icon.Remove();
         QTRY_VERIFY(EmbeddedIcon() == nullptr || !EmbeddedIcon()->isVisible());
+    }
+
+    // The program's icon: a right click opens its menu, whose entries open the window, the log and end
+    // the program as "Выход" does ("Проверить" is the window's test letter, tested with it).
+    void theMenuOpensTheWindowTheLogAndEnds() {
+        QTemporaryDir folder;
+        qtview::DesktopOptions options;
+        options.ExeName = QFile::encodeName(folder.filePath("Delvorin")).toStdString();
+        options.Services = TForm1Services{};
+        options.Services.Locale = platform::LocaleFromName("ru_RU.UTF-8");
+        qtview::DesktopProgram program(std::move(options));
+        program.Show();
+        program.Form().Dispatch(&TForm1::RzTrayIcon1MinimizeApp);
+        QTRY_VERIFY(!program.MainWindow().isVisible());
+
+        QWidget* embedded = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((embedded = EmbeddedIcon()) != nullptr && embedded->isVisible(), 10000);
+        QTest::mouseClick(embedded, Qt::RightButton);
+        QMenu* menu = program.Tray().Menu();
+        QTRY_VERIFY(menu->isVisible());
+        QStringList captions;
+        for (QAction* action : menu->actions()) captions << action->text();
+        QCOMPARE(captions, QStringList({QString::fromUtf8("Открыть"), QString::fromUtf8("Проверить"),
+                                        QString::fromUtf8("Журнал"), QString::fromUtf8("Выход")}));
+        QVERIFY(!program.MainWindow().isVisible());  // the right click alone brings nothing back
+        menu->grab().save(qttest::ScreenshotPath("tray-menu.png"));
+        menu->hide();
+
+        menu->actions()[0]->trigger();
+        QTRY_VERIFY(program.MainWindow().isVisible());
+        QVERIFY(program.Form().Visible());
+        menu->actions()[2]->trigger();
+        QTRY_VERIFY(program.MailLogWindow().isVisible());
+        menu->actions()[3]->trigger();
+        QTRY_VERIFY(program.Form().Closed());
+        program.Finish();
+        // "Запомнить" is checked at every start: the end saved the settings.
+        QVERIFY(QFile::exists(folder.filePath("Delvorin.INI")));
     }
 
 private:
