@@ -4,10 +4,12 @@
 
 #include "base/CodePage1251.h"
 #include "base/DateFormat.h"
+#include "base/Exception.h"
 #include "base/TextUtil.h"
 #include "delivery/DeliveryAttempt.h"
 #include "delivery/FailureReason.h"
 #include "delivery/MailLog.h"
+#include "delivery/MailJob.h"
 #include "delivery/MailServerSettings.h"
 #include "platform/FileSearch.h"
 #include "platform/FormatSettings.h"
@@ -218,6 +220,8 @@ void TForm1::Button3Click(TObject*) {
     settings.Server = Edit5.Text();
     settings.Login = Edit8.Text();
     settings.Password = Edit9.Text();
+    settings.Security = Security;
+    settings.CertificateSHA256 = CertificateSHA256;
     // The worker gets copies only: the fields may change while it runs.
     const auto result = std::make_shared<delivery::TestLetterResult>();
     auto work = [send = services_.SendTestLetter, mail = delivery::TestLetterMail(std::move(settings)), result] {
@@ -386,6 +390,11 @@ std::string MailSettingsRefusal(const std::string& server, const std::string& se
     if (base::Trim(server).empty()) return W("Не указан SMTP сервер");
     // A host name never holds a blank; the design text "smtp сервер" is not one either.
     if (server.find_first_of(" \t") != std::string::npos) return W("Имя SMTP сервера введено некорректно!");
+    try {
+        delivery::ParseServerField(server, delivery::MailPort);
+    } catch (const base::EConvertError&) {
+        return W("Порт SMTP сервера введен некорректно!");
+    }
     if (sender.empty()) return W("Не указан адрес отправителя");
     if (!IsValidMailAddress(sender)) return W("Адрес отправителя введен некорректно!");
     return {};
