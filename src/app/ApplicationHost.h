@@ -1,12 +1,17 @@
 #pragma once
 // What the main window needs of the application object; the desktop view and the tests provide it.
 #include <string>
+#include <vector>
 
 class TApplicationHost {
 public:
     virtual ~TApplicationHost() = default;
-    // Full path of the program's executable; its folder is the K+ folder.
+    // Full path of the program's executable.
     virtual std::string ExeName() const = 0;
+    // The K+ folder the program works on: the executable's own, unless it was started on another.
+    virtual std::string KPlusFolder() const;
+    // What follows the executable to start it on the same K+ folder again; none for its own.
+    virtual std::vector<std::string> StartArguments() const { return {}; }
     // The tray icon's minimize action, first half: minimize the application. The form raises
     // the icon's minimize event itself afterwards.
     virtual void Minimize() = 0;

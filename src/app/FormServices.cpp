@@ -25,6 +25,7 @@ TForm1Services TForm1Services::System() {
 
 void TForm1Services::UseAutostart(std::shared_ptr<platform::AutostartStore> store) {
     AutostartHas = [store](const std::string& name) { return store->Has(name); };
-    AutostartWrite = [store](const std::string& name, const std::string& data) { store->Write(name, data); };
+    AutostartWrite = [store](const std::string& name, const std::string& executablePath,
+                             const std::vector<std::string>& arguments) { store->Write(name, executablePath, arguments); };
     AutostartRemove = [store](const std::string& name) { store->Remove(name); };
 }

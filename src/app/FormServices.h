@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "delivery/TestLetter.h"
 #include "delivery/UsrMail.h"
@@ -26,7 +27,9 @@ struct TForm1Services {
     std::function<bool(const std::exception& error)> IsTransientMailError;
     // The autostart store; each may raise, SetAutostartEntry swallows it.
     std::function<bool(const std::string& name)> AutostartHas;
-    std::function<void(const std::string& name, const std::string& data)> AutostartWrite;
+    std::function<void(const std::string& name, const std::string& executablePath,
+                       const std::vector<std::string>& arguments)>
+        AutostartWrite;
     std::function<void(const std::string& name)> AutostartRemove;
     // The password's stored form, and the field text back from a stored value (a plain value is the
     // password itself, a protected one that does not open gives empty text).

@@ -129,14 +129,17 @@ void TForm1::Dispatch(const std::function<void()>& handler) {
     }
 }
 
-std::string TForm1::ProgramFolder() const { return platform::FolderOf(application_.ExeName()); }
+std::string TForm1::ProgramFolder() const { return application_.KPlusFolder(); }
 
 std::string TForm1::SettingsPath() const {
     const std::string exe = application_.ExeName();
     const std::size_t slash = exe.find_last_of('/');
     const std::size_t dot = exe.find_last_of('.');
     const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (hasExtension ? exe.substr(0, dot) : exe) + ".INI";
+    const std::string stem = hasExtension ? exe.substr(0, dot) : exe;
+    // Beside the K+ files, also when the program itself is installed elsewhere.
+    if (ProgramFolder() == platform::FolderOf(exe)) return stem + ".INI";
+    return platform::JoinPath(ProgramFolder(), slash == std::string::npos ? stem : stem.substr(slash + 1)) + ".INI";
 }
 
 void TForm1::FormCreate(TObject*) {
@@ -380,7 +383,7 @@ void TForm1::SetAutostartEntry(const std::string& Name, bool Remove) {
         if (Remove) {
             if (services_.AutostartRemove) services_.AutostartRemove(Name);
         } else if (services_.AutostartWrite) {
-            services_.AutostartWrite(Name, application_.ExeName());
+            services_.AutostartWrite(Name, application_.ExeName(), application_.StartArguments());
         }
     } catch (...) {
     }

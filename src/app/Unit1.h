@@ -57,8 +57,7 @@ public:
 
     // Runs after every change of a field or of the visibility, with "Edit1".."Edit9", "Memo1",
     // "CheckBox1", "Visible", "Status" (the status line and the tray hint) or "Button3" (the test
-    // letter started or ended). Changes the view
-    // writes into the fields come back here too.
+    // letter started or ended). Changes the view writes into the fields come back here too.
     std::function<void(const std::string& controlName)> OnChanged;
 
     bool Visible() const noexcept { return visible_; }
@@ -105,7 +104,7 @@ public:
 
     // The settings file: the executable's path with the extension ".INI".
     std::string SettingsPath() const;
-    // The folder of the executable, where K+ keeps its files.
+    // The K+ folder: where K+ keeps its files and the program its settings and log.
     std::string ProgramFolder() const;
 
 private:

@@ -122,7 +122,9 @@ TEST(Autostart, FailuresOfTheStoreAreSwallowed) {
     JobBench job;
     TForm1Services services = job.Services();
     services.AutostartHas = [](const std::string&) -> bool { throw base::EInOutError("no store"); };
-    services.AutostartWrite = [](const std::string&, const std::string&) { throw base::EInOutError("read-only"); };
+    services.AutostartWrite = [](const std::string&, const std::string&, const std::vector<std::string>&) {
+        throw base::EInOutError("read-only");
+    };
     TForm1 form(job.app, job.dialogs, job.time, services);
     form.Dispatch(&TForm1::FormCreate);
     form.SetAutostartEntry("Delvorin", false);

@@ -61,7 +61,11 @@ public:
             return testLetter ? testLetter(mail) : delivery::TestLetterResult{};
         };
         s.AutostartHas = [this](const std::string& name) { return autostart.count(name) > 0; };
-        s.AutostartWrite = [this](const std::string& name, const std::string& data) { autostart[name] = data; };
+        s.AutostartWrite = [this](const std::string& name, const std::string& exe, const std::vector<std::string>& args) {
+            std::string data = exe;
+            for (const std::string& arg : args) data += " " + arg;
+            autostart[name] = data;
+        };
         s.AutostartRemove = [this](const std::string& name) { autostart.erase(name); };
         s.ProtectSecret = [](const std::string& password) { return "protected:" + password; };
         s.RevealSecret = [](const std::string& stored) {

@@ -135,6 +135,26 @@ TEST(Settings, FileBesideTheExecutableWithTheIniExtension) {
     }
 }
 
+TEST(Settings, InstalledProgramKeepsSettingsLogAndDeferredJobInItsKPlusFolder) {
+    // The packaged program in /usr/bin, started on a K+ folder of the user's.
+    JobBench job(apptest::At(16, 30));
+    job.app.Exe = "/usr/bin/Delvorin";
+    job.app.Folder = job.folder.Path();
+    job.app.Arguments = {job.folder.Path()};
+    job.pingResult = -1;
+    TForm1& form = job.Create();
+    EXPECT_EQ(form.SettingsPath(), job.folder.File("Delvorin.INI"));
+    job.Request();
+    job.consRunning = false;
+    job.time.Advance(6 * apptest::kMinute);  // the attempt after the update: the server away, past the cut-off
+    ASSERT_TRUE(form.Closed());
+    EXPECT_EQ(job.autostart["Delvorin"], "/usr/bin/Delvorin " + job.folder.Path());
+    EXPECT_NE(job.Log().find(W("Отправка USR потерпела неудачу: ")), std::string::npos);
+    form.Dispatch(&TForm1::FormDestroy);
+    EXPECT_TRUE(std::filesystem::exists(job.folder.File("Delvorin.INI")));
+    EXPECT_THAT(job.dialogs.Errors, ::testing::IsEmpty());
+}
+
 TEST(Settings, ClosingWithRememberClearedWritesNothing) {
     JobBench job;
     TForm1& form = job.Create();

@@ -9,6 +9,7 @@
 
 namespace {
 
+using platform::AutostartStore;
 using platform::XdgAutostart;
 
 class Autostart : public testing::Test {
@@ -34,6 +35,16 @@ TEST_F(Autostart, MachineWideEntryIsWrittenFoundAndRemoved) {
     store.Remove("Delvorin");
     EXPECT_FALSE(store.Has("Delvorin"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(machine_), {}), 0) << "no temporary file left";
+}
+
+TEST_F(Autostart, ArgumentsFollowTheExecutableEachAsOneArgument) {
+    XdgAutostart store({machine_, user_});
+    AutostartStore& any = store;
+    any.Write("Delvorin", "/usr/bin/Delvorin", {"/home/u/.wine/drive_c/K Plus $1"});
+    EXPECT_EQ(support::ReadFileBytes(machine_ + "/Delvorin.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Delvorin\n"
+              "Exec=\"/usr/bin/Delvorin\" \"/home/u/.wine/drive_c/K Plus \\\\$1\"\n"
+              "Terminal=false\nX-GNOME-Autostart-enabled=true\n");
 }
 
 TEST_F(Autostart, WithoutMachineWideRightTheUsersFolderTakesIt) {

@@ -34,6 +34,8 @@ public:
     explicit FakeApplication(std::string exeName = "/opt/cons/Delvorin") : Exe(std::move(exeName)) {}
 
     std::string ExeName() const override { return Exe; }
+    std::string KPlusFolder() const override { return Folder.empty() ? TApplicationHost::KPlusFolder() : Folder; }
+    std::vector<std::string> StartArguments() const override { return Arguments; }
     void Minimize() override { ++Minimized; }
     void Restore() override { ++Restored; }
     void RefreshTrayIcon() override { ++TrayRefreshes; }
@@ -42,6 +44,8 @@ public:
     void Terminate() override { ++Terminated; }
 
     std::string Exe;
+    std::string Folder;  // empty: the executable's own
+    std::vector<std::string> Arguments;
     int Minimized = 0, Restored = 0, TrayRefreshes = 0, AboutShown = 0, LogShown = 0, Terminated = 0;
 };
 

@@ -76,11 +76,17 @@ std::string DesktopExecArgument(const std::string& path) {
     return value;
 }
 
-std::string XdgAutostart::DesktopEntry(const std::string& name, const std::string& executablePath) {
+std::string XdgAutostart::DesktopEntry(const std::string& name, const std::string& executablePath,
+                                       const std::vector<std::string>& arguments) {
+    std::string exec = DesktopExecArgument(executablePath);
+    for (const std::string& argument : arguments) {
+        exec += ' ';
+        exec += DesktopExecArgument(argument);
+    }
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=" + name + "\n"
-           "Exec=" + DesktopExecArgument(executablePath) + "\n"
+           "Exec=" + exec + "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
 }
@@ -91,7 +97,12 @@ bool XdgAutostart::Has(const std::string& name) const {
 }
 
 void XdgAutostart::Write(const std::string& name, const std::string& executablePath) {
-    const std::string text = DesktopEntry(name, executablePath);
+    Write(name, executablePath, {});
+}
+
+void XdgAutostart::Write(const std::string& name, const std::string& executablePath,
+                         const std::vector<std::string>& arguments) {
+    const std::string text = DesktopEntry(name, executablePath, arguments);
     if (WriteEntry(folders_.MachineWide, name, text)) return;
     std::error_code ignored;
     if (!folders_.User.empty()) std::filesystem::create_directories(folders_.User, ignored);

@@ -10,7 +10,8 @@
 namespace qtview {
 
 DesktopProgram::DesktopProgram(DesktopOptions options)
-    : host_(std::move(options.ExeName)), dialogs_([this] { return static_cast<QWidget*>(mainWindow_.get()); }) {
+    : host_(std::move(options.ExeName), std::move(options.KPlusFolder), std::move(options.StartArguments)),
+      dialogs_([this] { return static_cast<QWidget*>(mainWindow_.get()); }) {
     form_ = std::make_unique<TForm1>(host_, dialogs_, timers_, std::move(options.Services));
     form_->Dispatch(&TForm1::FormCreate);
     mainWindow_ = std::make_unique<MainWindowView>(*form_);

@@ -20,6 +20,8 @@ namespace qtview {
 
 struct DesktopOptions {
     std::string ExeName;  // empty: the running program's path
+    QString KPlusFolder;  // empty: the executable's folder
+    QStringList StartArguments;  // what starts the program on that folder again
     TForm1Services Services = TForm1Services::System();
     platform::Shell* Shell = &platform::SystemShell();
 };

@@ -1,5 +1,6 @@
 #include "view/qt/MessageBoxes.h"
 
+#include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -18,6 +19,8 @@ void ShowBox(QWidget* parent, const QString& title, const std::string& text, QMe
     box.setText(ToQt(text));
     box.setStandardButtons(QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
+    // Some desktop themes put an icon on every dialog button; the box's own icon says enough.
+    box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.exec();
 }
 

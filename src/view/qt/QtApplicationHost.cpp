@@ -13,7 +13,15 @@
 
 namespace qtview {
 
-QtApplicationHost::QtApplicationHost(std::string exeName) : exeName_(std::move(exeName)) {}
+namespace {
+
+// The file system's own bytes, as the model's paths are.
+std::string ModelPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+QtApplicationHost::QtApplicationHost(std::string exeName, QString kplusFolder, QStringList startArguments)
+    : exeName_(std::move(exeName)), kplusFolder_(std::move(kplusFolder)), startArguments_(std::move(startArguments)) {}
 
 void QtApplicationHost::Attach(MainWindowView* mainWindow, AboutBoxView* aboutBox, TrayIcon* trayIcon,
                                MailLogView* mailLog) {
@@ -25,8 +33,17 @@ void QtApplicationHost::Attach(MainWindowView* mainWindow, AboutBoxView* aboutBo
 
 std::string QtApplicationHost::ExeName() const {
     if (!exeName_.empty()) return exeName_;
-    // The file system's own bytes: the program's files sit beside it under this very name.
-    return QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+    return ModelPath(QCoreApplication::applicationFilePath());
+}
+
+std::string QtApplicationHost::KPlusFolder() const {
+    return kplusFolder_.isEmpty() ? TApplicationHost::KPlusFolder() : ModelPath(kplusFolder_);
+}
+
+std::vector<std::string> QtApplicationHost::StartArguments() const {
+    std::vector<std::string> arguments;
+    for (const QString& argument : startArguments_) arguments.push_back(ModelPath(argument));
+    return arguments;
 }
 
 void QtApplicationHost::Minimize() {

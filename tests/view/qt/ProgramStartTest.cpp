@@ -1,10 +1,11 @@
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 // The real program, started as a user would start it from a K+ folder: it comes up and keeps
-// waiting for the user; it takes no options and reads nothing of the command line.
+// waiting for the user; beside the K+ files it reads nothing of the command line.
 class ProgramStartTest : public QObject {
     Q_OBJECT
 
@@ -15,6 +16,7 @@ private slots:
         const QString program = folder.filePath(QStringLiteral("Delvorin"));
         QVERIFY(QFile::copy(QStringLiteral(DELVORIN_PROGRAM), program));
         QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("receive")));
 
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

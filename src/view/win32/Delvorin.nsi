@@ -1,0 +1,127 @@
+; The installer of the Windows program: puts Delvorin.exe into the K+ folder the user picks,
+; adds a Start menu entry that starts it there, and an uninstaller that takes away exactly that.
+; Built by the Windows build: makensis -INPUTCHARSET UTF8 -DVERSION=.. -DPROGRAM=.. -DICON=.. -DOUTFILE=.. Delvorin.nsi
+; Silent deployment: Delvorin-<version>-setup.exe /S /D=C:\Consultant
+
+; A 64-bit installer for the 64-bit program; it also writes the native registry view.
+Target amd64-unicode
+!include "MUI2.nsh"
+!include "LogicLib.nsh"
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Delvorin"
+!define UNINSTALLER "Delvorin-uninstall.exe"
+
+Name "Delvorin ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "C:\Consultant"
+RequestExecutionLevel admin
+SetCompressor /SOLID lzma
+ShowInstDetails nevershow
+ShowUninstDetails nevershow
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey /LANG=1049 "ProductName" "Delvorin"
+VIAddVersionKey /LANG=1049 "FileDescription" "Установка Delvorin"
+VIAddVersionKey /LANG=1049 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1049 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1049 "CompanyName" "Delvorin"
+VIAddVersionKey /LANG=1049 "LegalCopyright" "Delvorin"
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+
+Var FoundFolders
+Var CreatedFolder
+
+!define MUI_DIRECTORYPAGE_TEXT_TOP "Укажите папку, где установлен Консультант + (в ней лежит cons.exe). Delvorin работает в этой папке: рядом с ним хранятся его настройки и журнал maillog.txt.$\r$\n$FoundFolders"
+!define MUI_DIRECTORYPAGE_TEXT_DESTINATION "Папка Консультант +"
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE CheckFolder
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN "$INSTDIR\Delvorin.exe"
+!define MUI_FINISHPAGE_RUN_TEXT "Запустить Delvorin"
+!insertmacro MUI_PAGE_FINISH
+
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "Russian"
+
+; The usual places of a K+ installation; the first that holds cons.exe is suggested.
+!macro TryFolder FOLDER
+  ${If} ${FileExists} "${FOLDER}\cons.exe"
+    ${If} $FoundFolders == ""
+      StrCpy $INSTDIR "${FOLDER}"
+      StrCpy $FoundFolders "Найден Консультант +: ${FOLDER}"
+    ${Else}
+      StrCpy $FoundFolders "$FoundFolders, ${FOLDER}"
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+Function .onInit
+  SetShellVarContext all
+  StrCpy $FoundFolders ""
+  ; A folder given with /D is the administrator's choice and stays.
+  ${If} $INSTDIR == "C:\Consultant"
+    !insertmacro TryFolder "C:\Consultant"
+    !insertmacro TryFolder "C:\ConsultantPlus"
+    !insertmacro TryFolder "C:\Consultant Plus"
+    !insertmacro TryFolder "C:\CONSULT"
+    !insertmacro TryFolder "C:\K+"
+    !insertmacro TryFolder "D:\Consultant"
+    !insertmacro TryFolder "D:\ConsultantPlus"
+    !insertmacro TryFolder "$PROGRAMFILES\Consultant"
+    !insertmacro TryFolder "$PROGRAMFILES\ConsultantPlus"
+    !insertmacro TryFolder "$PROGRAMFILES64\Consultant"
+    !insertmacro TryFolder "$PROGRAMFILES64\ConsultantPlus"
+  ${EndIf}
+FunctionEnd
+
+Function CheckFolder
+  ${IfNot} ${FileExists} "$INSTDIR\cons.exe"
+    MessageBox MB_YESNO|MB_ICONQUESTION "В папке $INSTDIR нет cons.exe: похоже, Консультант + установлен не здесь. Всё равно установить Delvorin в эту папку?" IDYES +2
+    Abort
+  ${EndIf}
+FunctionEnd
+
+Section "Delvorin"
+  StrCpy $CreatedFolder "0"
+  ${IfNot} ${FileExists} "$INSTDIR\*.*"
+    StrCpy $CreatedFolder "1"
+  ${EndIf}
+  SetOutPath "$INSTDIR"
+  File "/oname=Delvorin.exe" "${PROGRAM}"
+  WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+  ; The shortcut's working folder is $OUTDIR, the K+ folder.
+  CreateShortcut "$SMPROGRAMS\Delvorin.lnk" "$INSTDIR\Delvorin.exe" "" "$INSTDIR\Delvorin.exe" 0
+
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Delvorin"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Delvorin"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Delvorin.exe"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "CreatedFolder" "$CreatedFolder"
+SectionEnd
+
+Function un.onInit
+  SetShellVarContext all
+FunctionEnd
+
+; Only what the installer put there goes: the K+ files, the settings (Delvorin.INI) and the log
+; (maillog.txt) stay, and so does the folder unless the installer made it and it is empty now.
+Section "Uninstall"
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "CreatedFolder"
+  Delete "$INSTDIR\Delvorin.exe"
+  Delete "$INSTDIR\${UNINSTALLER}"
+  Delete "$SMPROGRAMS\Delvorin.lnk"
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  ${If} $0 == "1"
+    RMDir "$INSTDIR"
+  ${EndIf}
+SectionEnd

@@ -1,0 +1,56 @@
+#include "view/win32/DesktopProgram.h"
+
+#include <utility>
+
+#include "view/win32/Pictures.h"
+#include "view/win32/WideText.h"
+
+namespace win32view {
+
+DesktopProgram::DesktopProgram(DesktopOptions options)
+    : host_(std::move(options.ExeName)),
+      dialogs_([this] { return mainWindow_ != nullptr ? mainWindow_->Handle() : HWND{}; }) {
+    form_ = std::make_unique<TForm1>(host_, dialogs_, timers_, std::move(options.Services));
+    form_->Dispatch(&TForm1::FormCreate);
+    mainWindow_ = std::make_unique<MainWindow>(*form_);
+
+    about_ = std::make_unique<TAboutBox>(*options.Shell);
+    form_->Dispatch([this] { about_->LoadWebAddress(form_->SettingsPath()); });
+    aboutWindow_ = std::make_unique<AboutWindow>(*about_, mainWindow_->Handle());
+
+    tray_ = std::make_unique<TrayIcon>(ProgramIcon(GetSystemMetrics(SM_CXSMICON)), ToWide(form_->RzTrayIcon1.Hint));
+    tray_->OnRestore = [this] { form_->Dispatch(&TForm1::RzTrayIcon1Click); };
+    host_.Attach(mainWindow_.get(), aboutWindow_.get(), tray_.get());
+}
+
+DesktopProgram::~DesktopProgram() {
+    Finish();
+    host_.Attach(nullptr, nullptr, nullptr);
+}
+
+void DesktopProgram::Show() {
+    tray_->Show();
+    mainWindow_->FollowModelVisibility();
+}
+
+int DesktopProgram::Run() {
+    MSG message;
+    for (;;) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0) return static_cast<int>(message.wParam);
+        if (got == -1) return 1;
+        if (mainWindow_->PreTranslate(message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void DesktopProgram::Finish() {
+    if (finished_) return;
+    finished_ = true;
+    ShowWindow(mainWindow_->Handle(), SW_HIDE);
+    form_->Dispatch(&TForm1::FormDestroy);
+    tray_->Remove();
+}
+
+}  // namespace win32view

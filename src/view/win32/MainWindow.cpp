@@ -1,0 +1,309 @@
+#include "view/win32/MainWindow.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+#include "view/win32/WideText.h"
+
+namespace win32view {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"DelvorinMainWindow";
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+// The minimize button sends the window to the tray, once the minimizing itself is done.
+constexpr UINT kMinimized = WM_APP + 20;
+// The end of the message loop, asked for by the model; it goes with the window if that goes first.
+constexpr UINT kQuit = WM_APP + 21;
+
+int FieldNumber(const std::string& controlName) {
+    if (controlName.size() != 5 || controlName.compare(0, 4, "Edit") != 0) return 0;
+    const char digit = controlName[4];
+    return digit >= '1' && digit <= '9' ? digit - '0' : 0;
+}
+
+std::wstring WindowText(HWND control) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+// The memo shows the lines as they are, CR LF between them.
+std::wstring MemoText(const TMemo& memo) {
+    std::wstring text;
+    bool first = true;
+    for (const std::string& line : memo.Lines()) {
+        if (!first) text += L"\r\n";
+        first = false;
+        text += ToWide(line);
+    }
+    return text;
+}
+
+// Static texts break lines at "\n" only with CR LF.
+std::wstring LabelText(const std::string& cp1251) {
+    std::wstring text;
+    for (const wchar_t c : ToWide(cp1251)) {
+        if (c == L'\n') text += L'\r';
+        text += c;
+    }
+    return text;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(TForm1& model)
+    : model_(model),
+      banner_(BannerPicture()),
+      aboutPicture_(AboutPicture()),
+      face_(GetSysColorBrush(COLOR_BTNFACE)) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kWindowClass;
+    windowClass.hIcon = ProgramIcon(GetSystemMetrics(SM_CXICON));
+    windowClass.hIconSm = ProgramIcon(GetSystemMetrics(SM_CXSMICON));
+    RegisterClassExW(&windowClass);
+
+    RECT frame{0, 0, kClientWidth, kClientHeight};
+    AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
+    window_ = CreateWindowExW(0, kWindowClass, ToWide(model_.Caption).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this);
+    CreateControls();
+
+    model_.OnChanged = [this](const std::string& controlName) {
+        if (typing_) return;
+        if (controlName == "Memo1")
+            ShowMemo();
+        else if (controlName == "CheckBox1")
+            SendMessageW(Item(kCheckBox1), BM_SETCHECK, model_.CheckBox1.Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
+        else if (controlName == "Visible")
+            FollowModelVisibility();
+        else
+            ShowField(controlName);
+    };
+}
+
+MainWindow::~MainWindow() {
+    model_.OnChanged = nullptr;
+    if (tooltip_ != nullptr) DestroyWindow(tooltip_);
+    if (window_ != nullptr) {
+        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        DestroyWindow(window_);
+    }
+}
+
+HWND MainWindow::AddControl(const wchar_t* windowClass, const std::string& text, DWORD style, DWORD exStyle, int id,
+                            int x, int y, int width, int height, HFONT font) {
+    HWND control = CreateWindowExW(exStyle, windowClass, LabelText(text).c_str(), WS_CHILD | WS_VISIBLE | style, x, y,
+                                   width, height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                   GetModuleHandleW(nullptr), nullptr);
+    UseFont(control, font);
+    return control;
+}
+
+void MainWindow::AddHint(HWND control, const std::string& text) {
+    std::wstring wide = ToWide(text);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = wide.data();  // the tooltip keeps a copy
+    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+// Places and sizes as the desktop view on Linux lays them out, so both show the same window.
+void MainWindow::CreateControls() {
+    const DWORD edit = WS_TABSTOP | ES_AUTOHSCROLL;
+    const HFONT regular = fonts_.Regular();
+    AddControl(L"STATIC", "", SS_OWNERDRAW, 0, kImage1, 14, 10, 128, 96, regular);
+    AddControl(L"STATIC", model_.Label1.Caption, SS_CENTER | SS_NOPREFIX, 0, kLabel1, 148, 38, 330, 42,
+               fonts_.Title());
+    AddControl(L"STATIC", "", SS_OWNERDRAW | SS_NOTIFY, 0, kImage2, 484, 10, 32, 32, regular);
+
+    AddControl(L"STATIC", model_.Label3.Caption, SS_NOPREFIX, 0, kLabel3, 14, 116, 243, 16, regular);
+    AddControl(L"EDIT", model_.Edit2.Text(), edit, WS_EX_CLIENTEDGE, kEdit1 + 1, 14, 134, 243, 22, regular);
+    AddControl(L"STATIC", model_.Label2.Caption, SS_NOPREFIX, 0, kLabel2, 14, 166, 243, 16, regular);
+    AddControl(L"EDIT", model_.Edit4.Text(), edit, WS_EX_CLIENTEDGE, kEdit1 + 3, 14, 184, 243, 22, regular);
+    AddControl(L"STATIC", model_.Label4.Caption, SS_NOPREFIX, 0, kLabel4, 14, 220, 243, 16, fonts_.Bold());
+    AddControl(L"EDIT", model_.Edit3.Text(), edit, WS_EX_CLIENTEDGE, kEdit1 + 2, 14, 238, 243, 22, regular);
+    AddControl(L"EDIT", model_.Edit5.Text(), edit, WS_EX_CLIENTEDGE, kEdit1 + 4, 14, 264, 243, 22, regular);
+    AddControl(L"EDIT", model_.Edit8.Text(), edit, WS_EX_CLIENTEDGE, kEdit1 + 7, 14, 290, 243, 22, regular);
+    AddControl(L"EDIT", model_.Edit9.Text(), edit | ES_PASSWORD, WS_EX_CLIENTEDGE, kEdit1 + 8, 14, 316, 243, 22,
+               regular);
+
+    AddControl(L"STATIC", model_.Label5.Caption, SS_NOPREFIX, 0, kLabel5, 273, 116, 243, 30, regular);
+    HWND memo = AddControl(L"EDIT", "", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL,
+                           WS_EX_CLIENTEDGE, kMemo1, 273, 148, 243, 200, regular);
+    showing_ = true;
+    SetWindowTextW(memo, MemoText(model_.Memo1).c_str());
+    showing_ = false;
+
+    HWND remember = AddControl(L"BUTTON", model_.CheckBox1Caption, WS_TABSTOP | BS_AUTOCHECKBOX, 0, kCheckBox1, 14, 359,
+                               110, 20, regular);
+    SendMessageW(remember, BM_SETCHECK, model_.CheckBox1.Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
+    AddControl(L"BUTTON", model_.Button1.Caption, WS_TABSTOP | BS_PUSHBUTTON, 0, kButton1, 286, 358, 110, 22, regular);
+    AddControl(L"BUTTON", model_.Button2.Caption, WS_TABSTOP | BS_PUSHBUTTON, 0, kButton2, 406, 358, 110, 22, regular);
+
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
+    AddHint(Item(kImage2), model_.Image2.Hint);
+    AddHint(window_, model_.Hint);
+}
+
+void MainWindow::Centre() {
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    RECT frame{};
+    GetWindowRect(window_, &frame);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    SetWindowPos(window_, nullptr, work.left + (work.right - work.left - width) / 2,
+                 work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MainWindow::FollowModelVisibility() {
+    if (!model_.Visible()) {
+        ShowWindow(window_, SW_HIDE);
+        return;
+    }
+    if (firstShow_) {
+        firstShow_ = false;
+        Centre();
+        ShowWindow(window_, SW_SHOW);
+        SetFocus(Item(kButton2));
+        lastFocus_ = Item(kButton2);
+    } else {
+        ShowWindow(window_, IsIconic(window_) ? SW_RESTORE : SW_SHOW);
+    }
+    SetForegroundWindow(window_);
+}
+
+void MainWindow::Restore() {
+    if (IsIconic(window_) || !IsWindowVisible(window_)) ShowWindow(window_, SW_RESTORE);
+    SetForegroundWindow(window_);
+}
+
+void MainWindow::RequestQuit() { PostMessageW(window_, kQuit, 0, 0); }
+
+bool MainWindow::PreTranslate(MSG& message) {
+    if (window_ == nullptr || !IsWindowVisible(window_)) return false;
+    return IsDialogMessageW(window_, &message) != FALSE;
+}
+
+void MainWindow::ShowField(const std::string& controlName) {
+    const int number = FieldNumber(controlName);
+    if (number == 0) return;
+    HWND edit = Item(static_cast<Control>(kEdit1 + number - 1));
+    if (edit == nullptr) return;
+    const TEdit* fields[] = {nullptr,       &model_.Edit1, &model_.Edit2, &model_.Edit3, &model_.Edit4,
+                             &model_.Edit5, &model_.Edit6, &model_.Edit7, &model_.Edit8, &model_.Edit9};
+    const std::wstring text = ToWide(fields[number]->Text());
+    if (WindowText(edit) == text) return;
+    showing_ = true;
+    SetWindowTextW(edit, text.c_str());
+    showing_ = false;
+}
+
+void MainWindow::ShowMemo() {
+    HWND memo = Item(kMemo1);
+    const std::wstring text = MemoText(model_.Memo1);
+    if (WindowText(memo) == text) return;
+    showing_ = true;
+    SetWindowTextW(memo, text.c_str());
+    showing_ = false;
+}
+
+void MainWindow::OnCommand(int id, int code, HWND control) {
+    if (id == kButton1 && code == BN_CLICKED) {
+        model_.Dispatch(&TForm1::Button1Click);
+    } else if (id == kButton2 && code == BN_CLICKED) {
+        model_.Dispatch(&TForm1::Button2Click);
+    } else if (id == kImage2 && code == STN_CLICKED) {
+        model_.Dispatch(&TForm1::Image2Click);
+    } else if (id == kCheckBox1 && code == BN_CLICKED) {
+        typing_ = true;
+        model_.CheckBox1.SetChecked(SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED);
+        typing_ = false;
+    } else if (code == EN_CHANGE && !showing_) {
+        const std::string text = FromWide(WindowText(control));
+        typing_ = true;
+        if (id == kMemo1) {
+            model_.Memo1.TypeText(text);
+        } else if (id > kEdit1 && id < kEdit1 + 9) {
+            TEdit* fields[] = {&model_.Edit1, &model_.Edit2, &model_.Edit3, &model_.Edit4, &model_.Edit5,
+                               &model_.Edit6, &model_.Edit7, &model_.Edit8, &model_.Edit9};
+            fields[id - kEdit1]->SetText(text);
+        }
+        typing_ = false;
+    }
+}
+
+LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* created = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created->lpCreateParams));
+        static_cast<MainWindow*>(created->lpCreateParams)->window_ = window;
+    }
+    auto* view = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (view == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+    return view->Handle(message, wParam, lParam);
+}
+
+LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+            return 0;
+        case WM_DRAWITEM: {
+            const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            FillRect(item->hDC, &item->rcItem, face_);
+            (item->CtlID == kImage1 ? banner_ : aboutPicture_).Draw(item->hDC, item->rcItem);
+            return TRUE;
+        }
+        case WM_SETCURSOR:
+            if (reinterpret_cast<HWND>(wParam) == Item(kImage2)) {
+                SetCursor(LoadCursorW(nullptr, IDC_HAND));
+                return TRUE;
+            }
+            break;
+        case WM_ACTIVATE:
+            // Focus goes back to the control that had it, as in a dialog.
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                HWND focus = GetFocus();
+                if (focus != nullptr && IsChild(window_, focus)) lastFocus_ = focus;
+            } else if (lastFocus_ != nullptr && IsWindow(lastFocus_)) {
+                SetFocus(lastFocus_);
+                return 0;
+            }
+            break;
+        case WM_SIZE:
+            if (wParam == SIZE_MINIMIZED && model_.Visible()) PostMessageW(window_, kMinimized, 0, 0);
+            break;
+        case kMinimized:
+            if (IsIconic(window_) && model_.Visible()) model_.Dispatch(&TForm1::RzTrayIcon1MinimizeApp);
+            return 0;
+        case kQuit:
+            PostQuitMessage(0);
+            return 0;
+        case WM_CLOSE:
+            // The system menu's close ends the program as "Выход" does.
+            if (!model_.Closed()) model_.Dispatch([this] { model_.Close(); });
+            return 0;
+        case DM_GETDEFID:
+            return 0;  // no default button: Enter in a field sends nothing
+        default:
+            break;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+}  // namespace win32view

@@ -1,0 +1,81 @@
+#pragma once
+// The main window on screen, viewing a TForm1: fields and model stay in step both ways.
+#include <windows.h>
+
+#include <string>
+
+#include "app/Unit1.h"
+#include "view/win32/Fonts.h"
+#include "view/win32/Pictures.h"
+
+namespace win32view {
+
+class MainWindow {
+public:
+    // Control identifiers, also what tests look the controls up by.
+    enum Control : int {
+        kEdit1 = 1001,  // kEdit1 + n - 1 is EditN; Edit1, Edit6 and Edit7 have no control
+        kMemo1 = 1010,
+        kCheckBox1,
+        kButton1,
+        kButton2,
+        kImage1,
+        kImage2,
+        kLabel1,
+        kLabel2,
+        kLabel3,
+        kLabel4,
+        kLabel5,
+    };
+    // The client area as it is laid out.
+    static constexpr int kClientWidth = 530;
+    static constexpr int kClientHeight = 392;
+
+    // The view takes the model's OnChanged; the model must outlive it. The window starts hidden.
+    explicit MainWindow(TForm1& model);
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    HWND Handle() const { return window_; }
+    HWND Item(Control id) const { return GetDlgItem(window_, id); }
+    HWND Tooltip() const { return tooltip_; }
+
+    // Shows or hides the window as the model says; the first showing centres it and gives
+    // "Выход" the focus.
+    void FollowModelVisibility();
+    // Back from the tray or from a minimized state, in front.
+    void Restore();
+
+    // Ends the message loop once the running handler has returned.
+    void RequestQuit();
+
+    // What the message loop hands to the window first (keyboard navigation between the controls).
+    bool PreTranslate(MSG& message);
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void CreateControls();
+    HWND AddControl(const wchar_t* windowClass, const std::string& text, DWORD style, DWORD exStyle, int id, int x,
+                    int y, int width, int height, HFONT font);
+    void AddHint(HWND control, const std::string& text);
+    void OnCommand(int id, int code, HWND control);
+    void ShowField(const std::string& controlName);
+    void ShowMemo();
+    void Centre();
+
+    TForm1& model_;
+    WindowFonts fonts_;
+    Picture banner_;
+    Picture aboutPicture_;
+    HBRUSH face_;
+    HWND window_ = nullptr;
+    HWND tooltip_ = nullptr;
+    HWND lastFocus_ = nullptr;
+    bool firstShow_ = true;
+    bool typing_ = false;   // the change being reported came from this view
+    bool showing_ = false;  // a control is being set from the model
+};
+
+}  // namespace win32view

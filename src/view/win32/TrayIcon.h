@@ -1,0 +1,47 @@
+#pragma once
+// The notification-area icon: the application's icon with a hint, no menu; a left click asks
+// for the application to come back. It has a hidden window of its own, which hears the
+// desktop's broadcast when the taskbar is created again (Explorer restarted) and puts the icon
+// back.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace win32view {
+
+class TrayIcon {
+public:
+    TrayIcon(HICON icon, std::wstring hint);
+    ~TrayIcon();
+    TrayIcon(const TrayIcon&) = delete;
+    TrayIcon& operator=(const TrayIcon&) = delete;
+
+    // Runs on a left click; the icon has no menu.
+    std::function<void()> OnRestore;
+
+    // Into the notification area; false when the shell refused it.
+    bool Show();
+    // Out of the notification area.
+    void Remove();
+    // Sets the picture again so that the notification area redraws it.
+    void Refresh(HICON icon);
+
+    bool Shown() const { return shown_; }
+    const std::wstring& Hint() const { return hint_; }
+    // The window whose callback message carries the icon's mouse events.
+    HWND Window() const { return window_; }
+    static constexpr UINT kCallbackMessage = WM_APP + 10;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    bool Notify(DWORD operation);
+
+    HWND window_ = nullptr;
+    HICON icon_;
+    std::wstring hint_;
+    UINT taskbarCreated_ = 0;
+    bool shown_ = false;
+};
+
+}  // namespace win32view

@@ -1,0 +1,353 @@
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Screenshot.h"
+#include "Win32TestSupport.h"
+#include "base/CodePage1251.h"
+#include "base/DateTime.h"
+#include "base/Exception.h"
+#include "platform/Clock.h"
+#include "platform/Locale.h"
+#include "view/win32/DesktopProgram.h"
+
+namespace {
+
+using win32test::TextOf;
+using win32view::MainWindow;
+
+// 21 June 2010, 10:00, whatever the machine's clock says.
+class FixedClock final : public platform::Clock {
+public:
+    base::TDateTime Now() const override { return base::EncodeDate(2010, 6, 21) + base::EncodeTime(10, 0, 0, 0); }
+    platform::TimeZoneInfo TimeZone() const override { return {-180, 0, 0, platform::TimeZoneState::Standard}; }
+};
+
+class RecordingShell final : public platform::Shell {
+public:
+    void OpenWebAddress(const std::string& address) override { opened.push_back(address); }
+    std::vector<std::string> opened;
+};
+
+std::vector<std::wstring> ToolTexts(HWND tooltip) {
+    std::vector<std::wstring> texts;
+    const int count = static_cast<int>(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[512] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.lpszText = text;
+        if (SendMessageW(tooltip, TTM_ENUMTOOLSW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&tool)))
+            texts.emplace_back(text);
+    }
+    return texts;
+}
+
+// Types as a keyboard does: one character message per letter, into the focused control.
+void Type(HWND control, const std::wstring& text) {
+    SetFocus(control);
+    SendMessageW(control, EM_SETSEL, 0, -1);
+    for (const wchar_t c : text) SendMessageW(control, WM_CHAR, c, 1);
+}
+
+}  // namespace
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override { Start(); }
+    void TearDown() override { program_.reset(); }
+
+    // The program in the test's folder, as a start of the real one would be.
+    void Start() {
+        win32view::DesktopOptions options;
+        options.ExeName = exeName_.empty() ? folder_.File("Delvorin.exe") : exeName_;
+        // Nothing of the machine: no autostart store, no mail, no echo.
+        options.Services = TForm1Services{};
+        options.Services.Clock = &clock_;
+        options.Services.Locale = platform::LocaleFromName("ru_RU.UTF-8");
+        options.Services.IsProcessRunning = [](const std::string&, bool) { return false; };
+        options.Shell = &shell_;
+        program_ = std::make_unique<win32view::DesktopProgram>(std::move(options));
+        program_->Show();
+        ASSERT_TRUE(win32test::PumpUntil([this] { return IsWindowVisible(Window()) != FALSE; }));
+        win32test::Pump(100);
+    }
+
+    HWND Window() { return program_->Main().Handle(); }
+    HWND Item(MainWindow::Control id) { return program_->Main().Item(id); }
+    void Click(MainWindow::Control id) { SendMessageW(Item(id), BM_CLICK, 0, 0); }
+
+    win32test::ScratchFolder folder_;
+    std::string exeName_;  // empty: Delvorin.exe in the test's folder
+    FixedClock clock_;
+    RecordingShell shell_;
+    std::unique_ptr<win32view::DesktopProgram> program_;
+};
+
+TEST_F(MainWindowTest, ShowsTheWindowAsDesigned) {
+    EXPECT_EQ(TextOf(Window()), L"K+ сопровождение ");
+    const LONG_PTR style = GetWindowLongPtrW(Window(), GWL_STYLE);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+
+    const struct {
+        MainWindow::Control id;
+        const wchar_t* text;
+    } texts[] = {
+        {MainWindow::kLabel1, L"Утилита для автоматической\r\n отправки \"USR\" "},
+        {MainWindow::kLabel3, L" Название клиента"},
+        {MainWindow::kLabel2, L"адрес получателя"},
+        {MainWindow::kLabel4, L"Настройки почтового сервера"},
+        {MainWindow::kLabel5, L"Сюда можно ввести \r\nкраткий текст письма"},
+        {static_cast<MainWindow::Control>(MainWindow::kEdit1 + 2), L"адрес отправителя"},
+        {static_cast<MainWindow::Control>(MainWindow::kEdit1 + 3), L"адрес получателя"},
+        {static_cast<MainWindow::Control>(MainWindow::kEdit1 + 4), L"smtp сервер"},
+        {static_cast<MainWindow::Control>(MainWindow::kEdit1 + 7), L"логин"},
+        {static_cast<MainWindow::Control>(MainWindow::kEdit1 + 8), L"пароль"},
+        {MainWindow::kButton1, L"Отправить"},
+        {MainWindow::kButton2, L"Выход"},
+        {MainWindow::kCheckBox1, L"Запомнить"},
+    };
+    for (const auto& expected : texts) {
+        HWND control = Item(expected.id);
+        ASSERT_NE(control, nullptr) << expected.id;
+        EXPECT_TRUE(IsWindowVisible(control)) << expected.id;
+        EXPECT_EQ(TextOf(control), expected.text) << expected.id;
+    }
+    // The client name carries today's date from the model's creation.
+    EXPECT_EQ(TextOf(Item(static_cast<MainWindow::Control>(MainWindow::kEdit1 + 1))), L"Название клиента_21.06.2010");
+    for (const int hidden : {1, 6, 7})
+        EXPECT_EQ(Item(static_cast<MainWindow::Control>(MainWindow::kEdit1 + hidden - 1)), nullptr) << hidden;
+    EXPECT_TRUE(GetWindowLongPtrW(Item(static_cast<MainWindow::Control>(MainWindow::kEdit1 + 8)), GWL_STYLE) &
+                ES_PASSWORD);
+    EXPECT_EQ(SendMessageW(Item(MainWindow::kCheckBox1), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(GetFocus(), Item(MainWindow::kButton2));
+
+    std::vector<std::wstring> hints = ToolTexts(program_->Main().Tooltip());
+    EXPECT_EQ(hints, (std::vector<std::wstring>{L"О программе",
+                                                L"Программа для отправки USR после обновления К+  на Ваш почтовый ящик."}));
+    EXPECT_EQ(program_->Tray().Hint(), L"Программа ожидает завершения пополнения");
+    EXPECT_TRUE(program_->Tray().Shown());
+
+    RECT client{};
+    GetClientRect(Window(), &client);
+    EXPECT_EQ(client.right, MainWindow::kClientWidth);
+    EXPECT_EQ(client.bottom, MainWindow::kClientHeight);
+    // Centred on the work area.
+    RECT frame{}, work{};
+    GetWindowRect(Window(), &frame);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_LE(std::abs((frame.left + frame.right) - (work.left + work.right)), 2);
+    EXPECT_LE(std::abs((frame.top + frame.bottom) - (work.top + work.bottom)), 2);
+
+    EXPECT_TRUE(win32test::SaveScreenshot(Window(), win32test::ScreenshotPath("main-window.png")));
+    // With the caption, where the desktop lets the program draw its own frame.
+    win32test::SaveScreenshot(Window(), win32test::ScreenshotPath("main-window-frame.png"), true);
+}
+
+TEST_F(MainWindowTest, SendWithoutClientNameShowsTheMessage) {
+    SetWindowTextW(Item(static_cast<MainWindow::Control>(MainWindow::kEdit1 + 1)), L"");
+    EXPECT_EQ(program_->Form().Edit2.Text(), "");
+
+    win32test::BoxAnswerer answerer("message-box.png");
+    Click(MainWindow::kButton1);
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    const win32test::SeenBox& box = answerer.Seen().front();
+    EXPECT_EQ(box.caption, L"Delvorin");
+    EXPECT_EQ(box.text, L"Незаполнено поле \" Название организации клиента\"");
+    EXPECT_FALSE(box.icon);
+    EXPECT_TRUE(box.ownerDisabled);
+    EXPECT_TRUE(IsWindowVisible(Window()));
+}
+
+TEST_F(MainWindowTest, ErrorsShowWithIconAndFullStop) {
+    win32test::BoxAnswerer answerer("error-box.png");
+    program_->Form().Dispatch([] { throw base::Exception("<user@example.com>: Recipient address rejected"); });
+    program_->Form().Dispatch([] { throw base::Exception(base::W("Нет связи")); });
+    program_->Form().Dispatch([] { throw base::Exception("Connect timed out."); });
+    ASSERT_EQ(answerer.Seen().size(), 3u);
+    EXPECT_EQ(answerer.Seen()[0].caption, L"Delvorin");
+    EXPECT_TRUE(answerer.Seen()[0].icon);
+    EXPECT_EQ(answerer.Seen()[0].text, L"<user@example.com>: Recipient address rejected.");
+    EXPECT_EQ(answerer.Seen()[1].text, L"Нет связи.");
+    EXPECT_EQ(answerer.Seen()[2].text, L"Connect timed out.");
+    EXPECT_TRUE(IsWindowVisible(Window()));
+}
+
+// Typed text reaches the model in its code page, and the model's changes reach the window.
+TEST_F(MainWindowTest, FieldsAndModelStayInStep) {
+    Type(Item(static_cast<MainWindow::Control>(MainWindow::kEdit1 + 3)), L"Иванов@example.com");
+    EXPECT_EQ(program_->Form().Edit4.Text(), base::W("Иванов@example.com"));
+
+    EXPECT_FALSE(program_->Form().Memo1.Modified());
+    Type(Item(MainWindow::kMemo1), L"Привет\rмир");
+    ASSERT_EQ(program_->Form().Memo1.Lines().Count(), 2);
+    EXPECT_EQ(program_->Form().Memo1.Lines()[0], base::W("Привет"));
+    EXPECT_EQ(program_->Form().Memo1.Lines()[1], base::W("мир"));
+    EXPECT_TRUE(program_->Form().Memo1.Modified());
+
+    program_->Form().Memo1.SetText(base::W("Обновление\r\nзавершено"));
+    EXPECT_EQ(TextOf(Item(MainWindow::kMemo1)), L"Обновление\r\nзавершено");
+    program_->Form().Edit5.SetText("smtp.example.com");
+    EXPECT_EQ(TextOf(Item(static_cast<MainWindow::Control>(MainWindow::kEdit1 + 4))), L"smtp.example.com");
+
+    Click(MainWindow::kCheckBox1);
+    EXPECT_FALSE(program_->Form().CheckBox1.Checked());
+    program_->Form().CheckBox1.SetChecked(true);
+    EXPECT_EQ(SendMessageW(Item(MainWindow::kCheckBox1), BM_GETCHECK, 0, 0), BST_CHECKED);
+}
+
+// A left click on the icon in the taskbar's notification area: a real click through the input
+// queue, on Wine's virtual desktop, where the area is the right end of the taskbar.
+static bool ClickTrayIcon(DWORD button) {
+    HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr);
+    RECT area{};
+    if (taskbar == nullptr || !IsWindowVisible(taskbar) || !GetWindowRect(taskbar, &area)) return false;
+    SetCursorPos(area.right - 10, (area.top + area.bottom) / 2);
+    INPUT input[2]{};
+    input[0].type = input[1].type = INPUT_MOUSE;
+    input[0].mi.dwFlags = button;
+    input[1].mi.dwFlags = button == MOUSEEVENTF_LEFTDOWN ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP;
+    return SendInput(2, input, sizeof(INPUT)) == 2;
+}
+
+// The minimize button sends the window to the tray; a left click on the icon brings it back.
+TEST_F(MainWindowTest, MinimizeHidesAndTheTrayIconRestores) {
+    SendMessageW(Window(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(win32test::PumpUntil([this] { return !IsWindowVisible(Window()); }));
+    EXPECT_FALSE(program_->Form().Visible());
+    EXPECT_TRUE(program_->Tray().Shown());
+    EXPECT_EQ(program_->Form().Timer1.Interval(), 0);  // no watch started
+
+    HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr);
+    if (taskbar == nullptr) {
+        // No notification area on this desktop: what the shell would send for the click.
+        SendMessageW(program_->Tray().Window(), win32view::TrayIcon::kCallbackMessage, 1, WM_LBUTTONUP);
+    } else {
+        // A desktop that has just started shows its taskbar a little later.
+        ASSERT_TRUE(win32test::PumpUntil([taskbar] { return IsWindowVisible(taskbar) != FALSE; }));
+        win32test::Pump(300);
+        ASSERT_TRUE(ClickTrayIcon(MOUSEEVENTF_RIGHTDOWN));
+        win32test::Pump(300);
+        EXPECT_FALSE(IsWindowVisible(Window()));
+        ASSERT_TRUE(ClickTrayIcon(MOUSEEVENTF_LEFTDOWN));
+    }
+    ASSERT_TRUE(win32test::PumpUntil([this] { return IsWindowVisible(Window()) != FALSE; }));
+    EXPECT_FALSE(IsIconic(Window()));
+    EXPECT_TRUE(program_->Form().Visible());
+}
+
+// Closing from the system menu ends the message loop once its handler has returned; the end
+// saves the settings.
+TEST_F(MainWindowTest, ClosingEndsTheLoopAndSavesTheSettings) {
+    SetWindowTextW(Item(static_cast<MainWindow::Control>(MainWindow::kEdit1 + 4)), L"smtp.example.com");
+    PostMessageW(Window(), WM_CLOSE, 0, 0);
+    // A loop that never ends would end here with 1.
+    const UINT_PTR guard = SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(1); });
+    EXPECT_EQ(program_->Run(), 0);
+    KillTimer(nullptr, guard);
+    EXPECT_TRUE(program_->Form().Closed());
+    win32test::BoxAnswerer answerer;
+    program_->Finish();
+    EXPECT_TRUE(answerer.Seen().empty());
+    EXPECT_FALSE(IsWindowVisible(Window()));
+    EXPECT_FALSE(program_->Tray().Shown());
+    const std::string settings = win32test::ReadFile(folder_.File("Delvorin.INI"));
+    EXPECT_NE(settings.find("SMTPserver=smtp.example.com"), std::string::npos) << settings;
+}
+
+TEST_F(MainWindowTest, RememberClearedSavesNothing) {
+    Click(MainWindow::kCheckBox1);
+    Click(MainWindow::kButton2);
+    EXPECT_TRUE(program_->Form().Closed());
+    program_->Finish();
+    EXPECT_FALSE(win32test::FileExists(folder_.File("Delvorin.INI")));
+}
+
+// A settings file that cannot be written is reported at the end, and the end goes on.
+TEST_F(MainWindowTest, AFailedSaveAtTheEndIsShown) {
+    program_.reset();
+    exeName_ = "C:\\nonexistent-delvorin-folder\\Delvorin.exe";
+    Start();
+    win32test::BoxAnswerer answerer;
+    program_->Finish();
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_TRUE(answerer.Seen()[0].icon);
+    EXPECT_EQ(answerer.Seen()[0].text, L"Unable to write to C:\\nonexistent-delvorin-folder\\Delvorin.INI.");
+}
+
+// The small picture opens the about window as a modal dialog over the main window; its texts,
+// its link and its keys.
+TEST_F(MainWindowTest, ThePictureOpensTheAboutWindow) {
+    program_->About().WebAddress = "https://delvorin.example/";
+    win32view::AboutWindow& about = program_->AboutBox();
+    struct Seen {
+        bool shown = false, ownerDisabled = false, okFocused = false;
+        std::wstring caption, name, version, ok;
+        std::vector<std::wstring> hints;
+        size_t opensAfterLabelClicks = 99;
+    } seen;
+    static Seen* current;
+    static win32view::AboutWindow* window;
+    static RecordingShell* shell;
+    current = &seen;
+    window = &about;
+    shell = &shell_;
+    const UINT_PTR check = SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+        if (!IsWindowVisible(window->Handle())) return;
+        KillTimer(nullptr, id);
+        current->shown = true;
+        current->ownerDisabled = !IsWindowEnabled(GetWindow(window->Handle(), GW_OWNER));
+        current->okFocused = GetFocus() == window->OKButton();
+        current->caption = TextOf(window->Handle());
+        current->name = TextOf(window->Item(win32view::AboutWindow::kProductName));
+        current->version = TextOf(window->Item(win32view::AboutWindow::kVersion));
+        current->ok = TextOf(window->OKButton());
+        current->hints = ToolTexts(window->Tooltip());
+        win32test::SaveScreenshot(window->Handle(), win32test::ScreenshotPath("about-window.png"));
+        // A click on what lies on the panel is no click on the link; one on its surface is.
+        for (const auto id2 : {win32view::AboutWindow::kProductName, win32view::AboutWindow::kProgramIcon,
+                               win32view::AboutWindow::kVersion}) {
+            SendMessageW(window->Item(id2), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+            SendMessageW(window->Item(id2), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        }
+        current->opensAfterLabelClicks = shell->opened.size();
+        RECT panel{};
+        GetClientRect(window->Panel(), &panel);
+        SendMessageW(window->Panel(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, panel.bottom - 4));
+        SendMessageW(window->Panel(), WM_LBUTTONUP, 0, MAKELPARAM(4, panel.bottom - 4));
+        // Enter presses the default button.
+        PostMessageW(window->OKButton(), WM_KEYDOWN, VK_RETURN, 0);
+        PostMessageW(window->OKButton(), WM_KEYUP, VK_RETURN, 0xC0000001);
+    });
+    const UINT_PTR guard = SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR, DWORD) {
+        PostMessageW(window->Handle(), WM_CLOSE, 0, 0);  // the window did not close by its keys
+    });
+    SendMessageW(Item(MainWindow::kImage2), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessageW(Item(MainWindow::kImage2), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    KillTimer(nullptr, check);
+    KillTimer(nullptr, guard);
+
+    EXPECT_TRUE(seen.shown);
+    EXPECT_TRUE(seen.ownerDisabled);
+    EXPECT_TRUE(seen.okFocused);
+    EXPECT_EQ(seen.caption, L"О программе");
+    EXPECT_EQ(seen.name, L"      Delvorin\r\n для отправки файла USR");
+    EXPECT_EQ(seen.version, L"Version:  1.3.5");
+    EXPECT_EQ(seen.ok, L"OK");
+    EXPECT_EQ(seen.hints, std::vector<std::wstring>{L"Посетить сайт программы"});
+    EXPECT_EQ(seen.opensAfterLabelClicks, 0u);
+    EXPECT_EQ(shell_.opened, std::vector<std::string>{"https://delvorin.example/"});
+    EXPECT_FALSE(IsWindowVisible(about.Handle()));
+    EXPECT_TRUE(IsWindowEnabled(Window()));
+    const LONG_PTR style = GetWindowLongPtrW(about.Handle(), GWL_STYLE);
+    EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+}
