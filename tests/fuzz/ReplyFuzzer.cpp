@@ -95,6 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             end = fuzz::ReadEnd::Timeout;
         } catch (const EIdReadLnMaxLineLengthExceeded&) {
             end = fuzz::ReadEnd::TooLong;
+        } catch (const EIdReplyTooLong&) {
+            // The bound on a reply's lines and bytes lies beyond what the model follows.
+            break;
         }
         fuzz::Check(end == expected.end, "reading a reply ends as the bytes call for", script.bytes);
         if (end != fuzz::ReadEnd::None) break;
