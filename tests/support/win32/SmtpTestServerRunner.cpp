@@ -10,7 +10,10 @@ struct SmtpTestServer::Runner {
     LinuxSideRequest Request;
 };
 
-SmtpTestServer::SmtpTestServer(const std::string& folder, const SmtpTestServerOptions& options) : folder_(folder) {
+SmtpTestServer::SmtpTestServer(const std::string& folder, const SmtpTestServerOptions& options,
+                               const SmtpTestServerTls& tls)
+    : folder_(folder) {
+    if (!tls.Mode.empty()) throw std::runtime_error("the Linux-side fixture offers no TLS server yet");
     std::vector<std::string> words{"serve", folder};
     if (!options.User.empty()) {
         words.insert(words.end(), {options.User, options.Password});
