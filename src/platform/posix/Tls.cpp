@@ -236,7 +236,7 @@ private:
         else if (sslError == SSL_ERROR_WANT_WRITE) events = POLLOUT;
         else throw Failure(sslError, handshake);
         ERR_clear_error();
-        pollfd p{link_.Socket, events, 0};
+        pollfd p{static_cast<int>(link_.Socket), events, 0};
         for (;;) {
             int wait = -1;
             if (deadline) {
