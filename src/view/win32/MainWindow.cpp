@@ -84,6 +84,10 @@ MainWindow::MainWindow(TForm1& model)
             SendMessageW(Item(kCheckBox1), BM_SETCHECK, model_.CheckBox1.Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
         else if (controlName == "Visible")
             FollowModelVisibility();
+        else if (controlName == "Status")
+            ShowStatus();
+        else if (controlName == "Button3")
+            ShowTestLetterState();
         else
             ShowField(controlName);
     };
@@ -145,11 +149,16 @@ void MainWindow::CreateControls() {
     SetWindowTextW(memo, MemoText(model_.Memo1).c_str());
     showing_ = false;
 
+    AddControl(L"STATIC", "", SS_NOPREFIX | SS_SUNKEN, 0, kStatusLine, 14, 354, 502, 42, regular);
     HWND remember = AddControl(L"BUTTON", model_.CheckBox1Caption, WS_TABSTOP | BS_AUTOCHECKBOX, 0, kCheckBox1, 14, 359,
-                               110, 20, regular);
+                               94, 20, regular);
     SendMessageW(remember, BM_SETCHECK, model_.CheckBox1.Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
-    AddControl(L"BUTTON", model_.Button1.Caption, WS_TABSTOP | BS_PUSHBUTTON, 0, kButton1, 286, 358, 110, 22, regular);
+    AddControl(L"BUTTON", model_.Button4.Caption, WS_TABSTOP | BS_PUSHBUTTON | BS_FLAT, 0, kButton4, 118, 358, 70, 22,
+               regular);
+    AddControl(L"BUTTON", model_.Button1.Caption, WS_TABSTOP | BS_PUSHBUTTON, 0, kButton1, 166, 358, 110, 22, regular);
+    AddControl(L"BUTTON", model_.Button3.Caption, WS_TABSTOP | BS_PUSHBUTTON, 0, kButton3, 286, 358, 110, 22, regular);
     AddControl(L"BUTTON", model_.Button2.Caption, WS_TABSTOP | BS_PUSHBUTTON, 0, kButton2, 406, 358, 110, 22, regular);
+    ShowStatus();
 
     tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
@@ -157,6 +166,41 @@ void MainWindow::CreateControls() {
     SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
     AddHint(Item(kImage2), model_.Image2.Hint);
     AddHint(window_, model_.Hint);
+}
+
+void MainWindow::PlaceBottomRow(bool withStatus) {
+    const int shift = withStatus ? kStatusBand : 0;
+    const struct {
+        Control id;
+        int x, y;
+    } row[] = {{kCheckBox1, 14, 359}, {kButton4, 118, 358}, {kButton1, 166, 358}, {kButton3, 286, 358},
+               {kButton2, 406, 358}};
+    for (const auto& place : row)
+        SetWindowPos(Item(place.id), nullptr, place.x, place.y + shift, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT frame{0, 0, kClientWidth, kClientHeight + shift};
+    AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
+    SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MainWindow::ShowStatus() {
+    const std::wstring text = LabelText(model_.StatusText());
+    HWND status = Item(kStatusLine);
+    const bool shown = IsWindowVisible(status) != FALSE;
+    if (WindowText(status) != text) SetWindowTextW(status, text.c_str());
+    if (shown != !text.empty()) {
+        ShowWindow(status, text.empty() ? SW_HIDE : SW_SHOWNA);
+        PlaceBottomRow(!text.empty());
+    }
+    if (OnStatusChanged) OnStatusChanged();
+}
+
+void MainWindow::ShowTestLetterState() {
+    const bool busy = model_.TestLetterBusy();
+    HWND test = Item(kButton3);
+    EnableWindow(test, busy ? FALSE : TRUE);
+    SetWindowTextW(test, ToWide(busy ? model_.Button3BusyCaption : model_.Button3.Caption).c_str());
+    if (OnTestLetterChanged) OnTestLetterChanged();
 }
 
 void MainWindow::Centre() {
@@ -227,6 +271,10 @@ void MainWindow::OnCommand(int id, int code, HWND control) {
         model_.Dispatch(&TForm1::Button1Click);
     } else if (id == kButton2 && code == BN_CLICKED) {
         model_.Dispatch(&TForm1::Button2Click);
+    } else if (id == kButton3 && code == BN_CLICKED) {
+        model_.Dispatch(&TForm1::Button3Click);
+    } else if (id == kButton4 && code == BN_CLICKED) {
+        model_.Dispatch(&TForm1::Button4Click);
     } else if (id == kImage2 && code == STN_CLICKED) {
         model_.Dispatch(&TForm1::Image2Click);
     } else if (id == kCheckBox1 && code == BN_CLICKED) {
@@ -295,8 +343,8 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             PostQuitMessage(0);
             return 0;
         case WM_CLOSE:
-            // The system menu's close ends the program as "Выход" does.
-            if (!model_.Closed()) model_.Dispatch([this] { model_.Close(); });
+            // The system menu's close ends the program as "Выход" does, asking first while a job is pending.
+            if (!model_.Closed()) model_.Dispatch(&TForm1::Button2Click);
             return 0;
         case DM_GETDEFID:
             return 0;  // no default button: Enter in a field sends nothing
