@@ -32,7 +32,7 @@ public:
         kStatusLine,
     };
     // The client area as it is laid out.
-    static constexpr int kClientWidth = 530;
+    static constexpr int kClientWidth = 572;
     static constexpr int kClientHeight = 392;
     // The status line, while a job is pending, adds a band above the buttons.
     static constexpr int kStatusBand = 50;
