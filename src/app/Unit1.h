@@ -53,8 +53,7 @@ public:
 
     // Runs after every change of a field or of the visibility, with "Edit1".."Edit9", "Memo1",
     // "CheckBox1", "Visible", "Status" (the status line and the tray hint) or "Button3" (the test
-    // letter started or ended). Changes the view
-    // writes into the fields come back here too.
+    // letter started or ended). Changes the view writes into the fields come back here too.
     std::function<void(const std::string& controlName)> OnChanged;
 
     bool Visible() const noexcept { return visible_; }

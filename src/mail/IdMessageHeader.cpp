@@ -71,21 +71,9 @@ bool IsFieldName(std::string_view name) {
     return true;
 }
 
-// Why a line cannot stand in a header block; empty when it can.
-std::string LineFault(std::string_view line, bool first) {
-    if (base::HoldsLineBreakOrNul(line)) return "it holds CR, LF or NUL";
-    if (!HasVisibleByte(line)) return "it is empty and would end the header block";
-    if (IsBlankOrTab(line.front())) return first ? "it continues no field" : std::string();
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos || !IsFieldName(line.substr(0, colon))) {
-        return "it is neither a field nor a continuation";
-    }
-    return std::string();
-}
-
 void CheckLines(const base::TStringList& lines, const std::string& source, bool startsBlock) {
     for (int i = 0; i < lines.Count(); ++i) {
-        const std::string fault = LineFault(lines[i], startsBlock && i == 0);
+        const std::string fault = HeaderLineFault(lines[i], startsBlock && i == 0);
         if (!fault.empty()) {
             throw EIdMessageException("Refused " + source + " line \"" + Shown(lines[i]) + "\": " + fault);
         }
@@ -174,5 +162,16 @@ private:
 };
 
 }  // namespace
+
+std::string HeaderLineFault(std::string_view line, bool first) {
+    if (base::HoldsLineBreakOrNul(line)) return "it holds CR, LF or NUL";
+    if (!HasVisibleByte(line)) return "it is empty and would end the header";
+    if (IsBlankOrTab(line.front())) return first ? "it continues no field" : std::string();
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || !IsFieldName(line.substr(0, colon))) {
+        return "it is neither a field nor a continuation";
+    }
+    return std::string();
+}
 
 std::unique_ptr<TIdHeaderList> BuildHeaderBlock(TIdMessage& message) { return HeaderBlockBuilder(message).Build(); }

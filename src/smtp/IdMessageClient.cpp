@@ -13,6 +13,7 @@
 #include "mail/IdMessage.h"
 #include "mail/IdMessageEncoderInfo.h"
 #include "mail/IdMessageException.h"
+#include "mail/IdMessageHeader.h"
 #include "mail/IdText.h"
 #include "smtp/IdDotStuffingStream.h"
 #include "smtp/IdTCPStream.h"
@@ -44,6 +45,15 @@ bool HasEightBitBytes(const base::TStringList& lines) {
 void CheckPartHeaderLine(std::string_view line, std::string_view what = "Part header line") {
     if (base::HoldsLineBreakOrNul(line))
         throw EIdMessageException(std::string(what) + " refused: it holds CR, LF or NUL");
+}
+
+// A part's extra lines follow its own header lines, so each must be a field or continue one; an
+// empty one would end the part header early.
+void CheckPartExtraHeaders(const base::TStringList& lines) {
+    for (const std::string& line : lines) {
+        const std::string fault = HeaderLineFault(line, false);
+        if (!fault.empty()) throw EIdMessageException("Part header line refused: " + fault);
+    }
 }
 
 // A MIME parameter value in quotes: a quote or backslash in it is escaped, so that a name such as
@@ -205,14 +215,11 @@ void TIdMessageClient::WriteTextSection(TIdText& part, bool iso2022jp) {
     if (part.ContentType().empty()) part.SetContentType("text/plain");
     if (part.ContentTransfer().empty()) part.SetContentTransfer("quoted-printable");
     const std::string transfer = part.ContentTransfer();
-    for (const std::string& line : {"Content-Type: " + part.ContentType(), "Content-Transfer-Encoding: " + transfer}) {
-        CheckPartHeaderLine(line);
-        WriteLine(line);
-    }
-    for (const std::string& line : part.ExtraHeaders) {
-        CheckPartHeaderLine(line);
-        WriteDataLine(line);
-    }
+    const std::string lines[] = {"Content-Type: " + part.ContentType(), "Content-Transfer-Encoding: " + transfer};
+    for (const std::string& line : lines) CheckPartHeaderLine(line);
+    CheckPartExtraHeaders(part.ExtraHeaders);
+    for (const std::string& line : lines) WriteLine(line);
+    for (const std::string& line : part.ExtraHeaders) WriteDataLine(line);
     WriteLine("");
     if (base::SameText(transfer, "quoted-printable")) {
         WriteQuotedPrintableLines(part.TextLines, iso2022jp);
@@ -262,10 +269,11 @@ void TIdMessageClient::CheckMessage(TIdMessage& message) {
             if (mime) {
                 FillAttachmentDefaults(*attachment);
                 for (const std::string& line : AttachmentHeaderLines(*attachment)) CheckPartHeaderLine(line);
+                CheckPartExtraHeaders(attachment->ExtraHeaders);
             }
             AttachmentEncoder(message, *attachment)->CheckFilename();
         } else if (auto* text = dynamic_cast<TIdText*>(&message.Parts[i])) {
-            for (const std::string& line : text->ExtraHeaders) CheckPartHeaderLine(line);
+            CheckPartExtraHeaders(text->ExtraHeaders);
             CheckPartHeaderLine(text->ContentType());
             CheckPartHeaderLine(text->ContentTransfer());
         }
@@ -278,6 +286,7 @@ void TIdMessageClient::WriteAttachmentHeader(TIdAttachment& part, std::string_vi
     FillAttachmentDefaults(part);
     const std::vector<std::string> lines = AttachmentHeaderLines(part);
     for (const std::string& line : lines) CheckPartHeaderLine(line);
+    CheckPartExtraHeaders(part.ExtraHeaders);
     for (const std::string& line : lines) WriteDataLine(line);
     WriteLine("");
 }

@@ -148,6 +148,12 @@ std::vector<HostileCase> Cases() {
          "Attachment file name refused for the begin line", 1000},
         {"LineBreakInThePartHeaderName", Greeting + EhloOk + "!eof\n", [](Client& s) { Attach(s, "CONS\n0001.usr"); },
          "Part header line refused", 1000},
+        {"EmptyExtraLineInAPartHeader", Greeting + EhloOk + "!eof\n",
+         [](Client& s) {
+             Attach(s, "CONS0001.USR");
+             s.message.Parts[0].ExtraHeaders.Add("");
+         },
+         "Part header line refused", 1000},
         {"LineBreakInTheClientName", Greeting + EhloOk + "!eof\n",
          [](Client& s) { s.message.From.Name = "Client\r\nBcc: x@example.net"; }, "CR, LF or NUL", 1000},
     };

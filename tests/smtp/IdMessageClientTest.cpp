@@ -431,3 +431,25 @@ TEST_F(MessageWriter, RefusesAFileNameThatWouldBreakThePartHeader) {
 }
 
 }  // namespace
+
+// Found by fuzzing: a part's extra header line went out unchecked, so an empty one ended the part
+// header early and one without a field name stood in it as a stray line.
+TEST_F(MessageWriter, RefusesAPartHeaderLineThatIsNeitherAFieldNorAContinuation) {
+    for (const std::string bad : {"", "\\", "   ", "no field name"}) {
+        for (const bool attachment : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "line \"" << bad << "\", " << (attachment ? "attachment" : "text part"));
+            auto message = NewMessage({"text"});
+            if (attachment) Attach(*message, "CONS0001.USR", "abc");
+            TIdMessagePart& part = attachment ? message->Parts[0] : TIdText::Create(message->Parts);
+            part.ExtraHeaders.Add("X-Marker: before");
+            part.ExtraHeaders.Add(bad);
+            failure.clear();
+            failureIsMessage = false;
+
+            Write(*message);
+
+            EXPECT_TRUE(failureIsMessage) << failure;
+            EXPECT_EQ(received.find("X-Marker"), std::string::npos);
+        }
+    }
+}
