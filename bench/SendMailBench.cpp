@@ -4,13 +4,15 @@
 // beforehand), one send() each: the sender's CPU over that writer's is the cost of the send path
 // itself.
 //
-//   send_mail_bench [MiB] [both|client|lines|writer]   (writer: the message writer alone, on no socket)
+//   send_mail_bench [MiB] [both|client|lines|writer] [rounds]
+//   (writer: the message writer alone, on no socket; rounds: of both in turn, the median ratio)
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -150,6 +152,7 @@ void SendLines(int port, const std::vector<std::string>& writes) {
 int main(int argc, char** argv) {
     const std::int64_t mebibytes = argc > 1 ? std::atoll(argv[1]) : 64;
     const std::string mode = argc > 2 ? argv[2] : "both";
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
     const bool client = mode == "both" || mode == "client";
     const bool lines = mode == "both" || mode == "lines";
     const bool writerOnly = mode == "writer";
@@ -164,18 +167,19 @@ int main(int argc, char** argv) {
     try {
         MakeFile(file, mebibytes);
         support::ChildProcess sink({"/usr/bin/python3", std::string(DELVORIN_SOURCE_DIR) + "/tools/smtp_null_sink.py"});
-        const auto port = sink.ReadLine(std::chrono::seconds(30));
-        if (!port) throw std::runtime_error("the sink did not start");
+        const auto portLine = sink.ReadLine(std::chrono::seconds(30));
+        if (!portLine) throw std::runtime_error("the sink did not start");
 
         std::printf("attachment      %lld MiB\n", static_cast<long long>(mebibytes));
-        double clientCpu = 0;
-        if (client) {
+        const int port = std::stoi(*portLine);
+        // One send of the message by the client: its CPU seconds (user + system).
+        const auto sendByClient = [&](bool report) {
             const Usage before = Now();
             const auto start = std::chrono::steady_clock::now();
             {
                 TIdSMTP smtp;
                 smtp.SetHost("127.0.0.1");
-                smtp.SetPort(std::stoi(*port));
+                smtp.SetPort(port);
                 smtp.ConnectToHost(4500);
                 TIdMessage message;
                 FillMessage(message, file);
@@ -184,13 +188,26 @@ int main(int argc, char** argv) {
             const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const Usage after = Now();
             const auto received = sink.ReadLine(std::chrono::seconds(30));
-            clientCpu = after.cpu - before.cpu;
-            std::printf("sink            %s bytes of message data\n", received ? received->c_str() : "(nothing)");
-            std::printf("wall time       %.3f s (connect included)\n", wall);
-            std::printf("CPU time        %.3f s (user + system, this process; user %.3f s)\n", clientCpu,
-                        after.user - before.user);
-            std::printf("peak memory     %ld KiB (before the send: %ld KiB)\n", after.peakKiB, before.peakKiB);
-        }
+            if (report) {
+                std::printf("sink            %s bytes of message data\n", received ? received->c_str() : "(nothing)");
+                std::printf("wall time       %.3f s (connect included)\n", wall);
+                std::printf("CPU time        %.3f s (user + system, this process; user %.3f s)\n", after.cpu - before.cpu,
+                            after.user - before.user);
+                std::printf("peak memory     %ld KiB (before the send: %ld KiB)\n", after.peakKiB, before.peakKiB);
+            }
+            return after.cpu - before.cpu;
+        };
+        const auto sendByPlainWriter = [&](const std::vector<std::string>& writes, bool report) {
+            const Usage before = Now();
+            SendLines(port, writes);
+            const Usage after = Now();
+            const auto received = sink.ReadLine(std::chrono::seconds(30));
+            if (report)
+                std::printf("plain writer    %zu writes, %s bytes of message data, CPU time %.3f s (user %.3f s)\n",
+                            writes.size(), received ? received->c_str() : "(nothing)", after.cpu - before.cpu,
+                            after.user - before.user);
+            return after.cpu - before.cpu;
+        };
         if (writerOnly) {
             // The writer's own CPU, with no socket under it.
             const Usage before = Now();
@@ -198,16 +215,25 @@ int main(int argc, char** argv) {
             const Usage after = Now();
             std::printf("writer alone    CPU time %.3f s (user %.3f s)\n", after.cpu - before.cpu, after.user - before.user);
         }
+        // The first send by the client comes before the writes are caught, so that its peak memory
+        // is its own.
+        const double firstClient = client ? sendByClient(true) : 0;
         if (lines) {
             const std::vector<std::string> writes = MessageWrites(file);
-            const Usage before = Now();
-            SendLines(std::stoi(*port), writes);
-            const Usage after = Now();
-            const auto received = sink.ReadLine(std::chrono::seconds(30));
-            std::printf("plain writer    %zu writes, %s bytes of message data, CPU time %.3f s (user %.3f s)\n",
-                        writes.size(), received ? received->c_str() : "(nothing)", after.cpu - before.cpu,
-                        after.user - before.user);
-            if (client) std::printf("ratio           %.3f (sender CPU / plain writer CPU)\n", clientCpu / (after.cpu - before.cpu));
+            const double firstPlain = sendByPlainWriter(writes, true);
+            if (client) {
+                // Rounds of the two in turn, so that a machine whose speed drifts moves both alike.
+                std::vector<double> ratios{firstClient / firstPlain};
+                for (int round = 1; round < rounds; ++round) {
+                    const double c = sendByClient(false);
+                    ratios.push_back(c / sendByPlainWriter(writes, false));
+                }
+                std::string all;
+                for (const double r : ratios) all += " " + std::to_string(r).substr(0, 5);
+                std::sort(ratios.begin(), ratios.end());
+                std::printf("ratio           %.3f (sender CPU / plain writer CPU; median of %zu rounds:%s)\n",
+                            ratios[ratios.size() / 2], ratios.size(), all.c_str());
+            }
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "send_mail_bench: %s\n", e.what());

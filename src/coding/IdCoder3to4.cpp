@@ -30,14 +30,18 @@ std::string TIdEncoder3to4::EncodeCounted(base::TStream& source, std::int64_t by
 
 std::int64_t TIdEncoder3to4::EncodeAppend(base::TStream& source, std::int64_t byteLimit, std::string& out) {
     CheckLimit(byteLimit);
-    CheckTable(CodingTable);
     ReadUpTo(source, byteLimit, input_);
-    const std::size_t n = input_.size();
+    EncodeBytesAppend(input_.data(), input_.size(), out);
+    return static_cast<std::int64_t>(input_.size());
+}
+
+void TIdEncoder3to4::EncodeBytesAppend(const char* bytes, std::size_t n, std::string& out) {
+    CheckTable(CodingTable);
     const std::size_t start = out.size();
     // Room for a line end, which the part encoders add.
     out.reserve(start + (n + 2) / 3 * 4 + 2);
     out.resize(start + (n + 2) / 3 * 4);
-    const auto* in = reinterpret_cast<const unsigned char*>(input_.data());
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes);
     const char* table = CodingTable.data();
     // Two characters for each 12 bits: half the look-ups of one per 6 bits.
     if (pairsFor_.compare(0, std::string::npos, CodingTable, 0, 64) != 0) {
@@ -63,5 +67,4 @@ std::int64_t TIdEncoder3to4::EncodeAppend(base::TStream& source, std::int64_t by
         *o++ = two ? table[group >> 6 & 0x3F] : FillChar;
         *o++ = FillChar;
     }
-    return static_cast<std::int64_t>(n);
 }

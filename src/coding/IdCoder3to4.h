@@ -19,6 +19,8 @@ public:
     // As EncodeStream, appended to out; returns how many bytes were consumed. Line by line, out and
     // the encoder's own input buffer keep their memory.
     std::int64_t EncodeAppend(base::TStream& source, std::int64_t byteLimit, std::string& out);
+    // The same for bytes in memory: all of them, as with no limit.
+    void EncodeBytesAppend(const char* bytes, std::size_t count, std::string& out);
 
 protected:
     // As EncodeStream, also telling how many bytes were consumed.

@@ -1,17 +1,34 @@
 #include "coding/IdMessageCoderMIME.h"
 
+#include <algorithm>
+#include <string>
+
 #include "coding/IdCoderMIME.h"
 
 void TIdMessageEncoderMIME::EncodeToStream(base::TStream& source, base::TStream& destination) {
     source.SetPosition(0);
     TIdEncoderMIME encoder(nullptr);
     const std::int64_t size = source.Size();
-    std::string line;  // one buffer for every line
-    for (std::int64_t taken = 0; taken < size; taken += BytesPerLine) {
-        line.clear();
+    // The file is read a thousand lines at a time and each line goes out as soon as it is made, in
+    // a buffer that every line reuses.
+    std::string block(static_cast<std::size_t>(BytesPerLine * LinesPerRead), '\0');
+    std::string line;
+    for (std::int64_t taken = 0; taken < size;) {
+        const std::int64_t wanted = std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), size - taken);
+        std::int64_t got = 0;
+        while (got < wanted) {
+            const std::int64_t n = source.Read(block.data() + got, wanted - got);
+            if (n <= 0) break;
+            got += n;
+        }
+        for (std::int64_t at = 0; at < got; at += BytesPerLine) {
+            line.clear();
+            encoder.EncodeBytesAppend(block.data() + at, static_cast<std::size_t>(std::min(BytesPerLine, got - at)), line);
+            line += "\r\n";
+            destination.WriteBuffer(line.data(), static_cast<std::int64_t>(line.size()));
+        }
         // A file cut short while we read it ends the block instead of giving empty lines.
-        if (encoder.EncodeAppend(source, BytesPerLine, line) == 0) break;
-        line += "\r\n";
-        destination.WriteBuffer(line.data(), static_cast<std::int64_t>(line.size()));
+        if (got < wanted) break;
+        taken += got;
     }
 }

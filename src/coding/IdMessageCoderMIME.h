@@ -9,4 +9,5 @@ public:
     void EncodeToStream(base::TStream& source, base::TStream& destination) override;
 
     static constexpr std::int64_t BytesPerLine = 57;
+    static constexpr std::int64_t LinesPerRead = 1024;
 };

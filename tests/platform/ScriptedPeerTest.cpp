@@ -170,6 +170,28 @@ TEST(ScriptedPeer, ReportsAMissingClientAndABadTranscript) {
     EXPECT_NE(peer.Finish().find("no client connected within 200 ms"), std::string::npos);
     EXPECT_THROW(ScriptedPeer("S: 220\n!shout loudly\n"), std::invalid_argument);
     EXPECT_THROW(ScriptedPeer("!stall soon\n"), std::invalid_argument);
+    EXPECT_THROW(ScriptedPeer("!flood 250-x\n"), std::invalid_argument);
+    EXPECT_THROW(ScriptedPeer("!trickle 20 250-x\n"), std::invalid_argument);
+}
+
+// A flood and a trickle repeat their line for their time, a trickle a byte at a time.
+TEST(ScriptedPeer, FloodsAndTricklesTheirLineForTheirTime) {
+    struct Case {
+        const char* transcript;
+        std::size_t least, most;  // bytes the client gets
+    };
+    const Case cases[] = {{"!flood 200 ab\n!close\n", 1000, std::string::npos}, {"!trickle 20 300 ab\n!close\n", 3, 15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.transcript);
+        ScriptedPeer peer(c.transcript);
+        const std::string all = RawClient(peer.Port()).ReadToEnd();
+        EXPECT_GE(all.size(), c.least);
+        EXPECT_LE(all.size(), c.most);
+        std::string pattern;
+        while (pattern.size() < all.size()) pattern += "ab\r\n";
+        EXPECT_EQ(all, pattern.substr(0, all.size()));
+        EXPECT_EQ(peer.Finish(), "");
+    }
 }
 
 TEST(ScriptedPeer, AcceptsASecondConnection) {

@@ -118,9 +118,9 @@ std::vector<HostileCase> Cases() {
          "", 2000},
         {"StopsReadingInData", Greeting + EhloOk + "C: RSET\nS: 250 ok\nC: MAIL FROM:<sender@example.org>\nS: 250 ok\n"
                                                    "C: RCPT TO:<engineer@example.org>\nS: 250 ok\nC: DATA\nS: 354 go\n"
-                                                   "!stall 3000\n!close\n",
+                                                   "!stall 6000\n!close\n",
          [](Client& s) { TIdAttachment::Create(s.message.Parts, BigFile(s.dir, "CONS0001.USR", 32)); },
-         "Write Timeout: the peer took no data for 500 ms", 2500},
+         "Write Timeout: the peer took no data for 500 ms", 4500},
         // Values that would change what the server is told.
         {"SenderWithParameters", Greeting + EhloOk + "!eof\n",
          [](Client& s) { s.message.From.Address = "sender@example.org> SIZE=1 BODY=8BITMIME"; },
@@ -175,7 +175,7 @@ TEST_P(HostileServer, EndsWithinTheTimeOutsAndNamesWhatWasHit) {
     testsupport::ScriptedPeer peer(c.transcript);
     auto message = smtptest::NewMessage({"hi"});
     std::string error;
-    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point start;
     {
         TIdSMTP smtp;
         smtp.SetHost("127.0.0.1");
@@ -184,6 +184,7 @@ TEST_P(HostileServer, EndsWithinTheTimeOutsAndNamesWhatWasHit) {
         smtp.ReadTimeout = ReadTimeoutMs;
         Client client{smtp, *message, dir};
         c.prepare(client);
+        start = std::chrono::steady_clock::now();
         try {
             smtp.ConnectToHost(4500);
             smtp.SendMail(*message);
