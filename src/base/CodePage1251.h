@@ -1,6 +1,7 @@
 #pragma once
-// Conversion between the Windows Cyrillic code page and UTF-8, for the edges where text meets
-// a UTF-8 world (the desktop view, the Linux file system, test fixtures written in UTF-8 source).
+// The Windows Cyrillic code page, in which the program's own Russian texts are written (W("...")
+// turns a UTF-8 literal of this source into them). The edges convert with the run's working code
+// page instead (base/CodePages.h, platform/SystemText.h).
 #include <string>
 #include <string_view>
 

@@ -1,9 +1,7 @@
 #include "base/Stream.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "base/Exception.h"
 
@@ -103,40 +101,6 @@ std::int64_t TIdReadMemoryStream::Seek(std::int64_t offset, SeekOrigin origin) {
     const std::int64_t p = NewPosition(position_, static_cast<std::int64_t>(bytes_.size()), offset, origin);
     if (p >= 0) position_ = p;
     return p;
-}
-
-TFileStream::TFileStream(const std::string& path) {
-    std::error_code dirError;
-    const bool isFolder = std::filesystem::is_directory(path, dirError);
-    file_ = isFolder ? nullptr : std::fopen(path.c_str(), "rb");
-    if (file_ == nullptr) {
-        const int error = isFolder ? EISDIR : errno;
-        std::error_code ec;
-        std::string full = path.empty() ? path : std::filesystem::absolute(path, ec).lexically_normal().string();
-        if (ec) full = path;
-        throw EFOpenError("Cannot open file \"" + full + "\". " + std::strerror(error));
-    }
-}
-
-TFileStream::~TFileStream() {
-    if (file_ != nullptr) std::fclose(file_);
-}
-
-std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
-    if (count <= 0) return 0;
-    const std::size_t n = std::fread(buffer, 1, static_cast<std::size_t>(count), file_);
-    if (n == 0 && std::ferror(file_)) throw EStreamError(std::string("Stream read error. ") + std::strerror(errno));
-    return static_cast<std::int64_t>(n);
-}
-
-std::int64_t TFileStream::Write(const void*, std::int64_t) {
-    throw EStreamError("Stream write error");
-}
-
-std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
-    const int whence = origin == SeekOrigin::Beginning ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
-    if (fseeko(file_, static_cast<off_t>(offset), whence) != 0) return -1;
-    return static_cast<std::int64_t>(ftello(file_));
 }
 
 }  // namespace base

@@ -1,7 +1,6 @@
 #pragma once
-// Byte streams: the abstract stream, memory streams and a read-only file stream.
+// Byte streams: the abstract stream and memory streams (the file stream is platform/Files.h).
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,23 +60,6 @@ public:
 private:
     std::string_view bytes_;
     std::int64_t position_ = 0;
-};
-
-// A file opened for reading; other processes may read and write it meanwhile.
-class TFileStream : public TStream {
-public:
-    // Raises EFOpenError "Cannot open file \"<full path>\". <reason>".
-    explicit TFileStream(const std::string& path);
-    ~TFileStream() override;
-    TFileStream(const TFileStream&) = delete;
-    TFileStream& operator=(const TFileStream&) = delete;
-
-    std::int64_t Read(void* buffer, std::int64_t count) override;
-    std::int64_t Write(const void* buffer, std::int64_t count) override;  // raises EStreamError
-    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
-
-private:
-    std::FILE* file_ = nullptr;
 };
 
 }  // namespace base

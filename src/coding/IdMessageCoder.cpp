@@ -1,6 +1,8 @@
 #include "coding/IdMessageCoder.h"
 
+#include "platform/Files.h"
+
 void TIdMessageEncoder::EncodeFileToStream(const std::string& path, base::TStream& destination) {
-    base::TFileStream source(path);
+    platform::TFileStream source(path);
     EncodeToStream(source, destination);
 }

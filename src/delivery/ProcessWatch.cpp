@@ -1,16 +1,13 @@
 #include "delivery/ProcessWatch.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "base/TextUtil.h"
 
 namespace delivery {
 
 void GetProcessPaths(base::TStringList& list, const platform::ProcessTable& table) {
-    std::vector<int> ids = table.ProcessIds();
-    if (ids.size() > static_cast<std::size_t>(MaxProcessIds)) ids.resize(MaxProcessIds);
-    for (int pid : ids) {
+    for (int pid : table.ProcessIds()) {
         if (auto path = table.ExecutablePath(pid, MaxProcessPathLength)) list.Add(std::move(*path));
     }
 }

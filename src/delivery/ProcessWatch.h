@@ -7,10 +7,10 @@
 
 namespace delivery {
 
-constexpr int MaxProcessIds = 1024;
 constexpr std::size_t MaxProcessPathLength = 301;
 
-// Appends the executable path of every process that can be looked into, in the system's order.
+// Appends the executable path of every process that can be looked into, in the system's order: all
+// of them, however many run (a busy machine lists its cons.exe late).
 void GetProcessPaths(base::TStringList& list, const platform::ProcessTable& table = platform::SystemProcesses());
 
 // The file name of a path: what follows its last "\", "/" or ":".

@@ -4,13 +4,14 @@
 #include "base/Stream.h"
 #include "base/StringList.h"
 #include "base/TextUtil.h"
+#include "platform/Files.h"
 
 namespace delivery {
 
 namespace {
 
 std::string ReadWholeFile(const std::string& path) {
-    base::TFileStream stream(path);
+    platform::TFileStream stream(path);
     std::string bytes;
     char buffer[8192];
     for (std::int64_t n; (n = stream.Read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));

@@ -30,21 +30,40 @@ const LanguageRow kLanguages[] = {
     {"tt", lang::Tatar, 1251, "dd.mm.yyyy", '.', "h:nn:ss"},
     {"mn", lang::Mongolian, 1251, "yyyy.mm.dd", '.', "h:nn:ss"},
     {"uz", lang::Uzbek, 1251, "dd.mm.yyyy", '.', "h:nn:ss"},
-    {"en", lang::English, 1252, "M/d/yyyy", '/', "h:nn:ss AMPM"},
+    {"en", lang::English, 1251, "M/d/yyyy", '/', "h:nn:ss AMPM"},
     {"de", lang::German, 1252, "dd.mm.yyyy", '.', "hh:nn:ss"},
     {"fr", lang::French, 1252, "dd/mm/yyyy", '/', "hh:nn:ss"},
     {"es", lang::Spanish, 1252, "dd/mm/yyyy", '/', "h:nn:ss"},
     {"it", lang::Italian, 1252, "dd/mm/yyyy", '/', "h.nn.ss"},
+    {"pt", lang::Portuguese, 1252, "dd/mm/yyyy", '/', "hh:nn:ss"},
+    {"nl", lang::Dutch, 1252, "d-m-yyyy", '-', "h:nn:ss"},
+    {"da", lang::Danish, 1252, "dd-mm-yyyy", '-', "hh:nn:ss"},
+    {"sv", lang::Swedish, 1252, "yyyy-mm-dd", '-', "hh:nn:ss"},
+    {"nb", lang::Norwegian, 1252, "dd.mm.yyyy", '.', "hh:nn:ss"},
+    {"nn", lang::Norwegian, 1252, "dd.mm.yyyy", '.', "hh:nn:ss"},
+    {"no", lang::Norwegian, 1252, "dd.mm.yyyy", '.', "hh:nn:ss"},
+    {"fi", lang::Finnish, 1252, "d.m.yyyy", '.', "h:nn:ss"},
+    {"is", lang::Icelandic, 1252, "d.m.yyyy", '.', "hh:nn:ss"},
+    {"ca", lang::Catalan, 1252, "dd/mm/yyyy", '/', "h:nn:ss"},
+    {"eu", lang::Basque, 1252, "yyyy/mm/dd", '/', "h:nn:ss"},
+    {"gl", lang::Galician, 1252, "dd/mm/yyyy", '/', "h:nn:ss"},
+    {"af", lang::Afrikaans, 1252, "yyyy/mm/dd", '/', "hh:nn:ss"},
+    {"id", lang::Indonesian, 1252, "dd/mm/yyyy", '/', "h:nn:ss"},
+    {"ms", lang::Malay, 1252, "dd/mm/yyyy", '/', "h:nn:ss"},
     {"cs", lang::Czech, 1250, "d.m.yyyy", '.', "h:nn:ss"},
     {"pl", lang::Polish, 1250, "yyyy-mm-dd", '-', "hh:nn:ss"},
     {"hu", lang::Hungarian, 1250, "yyyy.mm.dd", '.', "h:nn:ss"},
     {"sk", lang::Slovak, 1250, "d.m.yyyy", '.', "h:nn:ss"},
     {"sl", lang::Slovenian, 1250, "d.m.yyyy", '.', "h:nn:ss"},
     {"ro", lang::Romanian, 1250, "dd.mm.yyyy", '.', "hh:nn:ss"},
+    {"hr", lang::Croatian, 1250, "d.m.yyyy", '.', "h:nn:ss"},
+    {"sq", lang::Albanian, 1250, "yyyy-mm-dd", '-', "h:nn:ss"},
     {"el", lang::Greek, 1253, "d/m/yyyy", '/', "h:nn:ss AMPM"},
     {"tr", lang::Turkish, 1254, "dd.mm.yyyy", '.', "hh:nn:ss"},
+    {"az", lang::Azerbaijani, 1254, "dd.mm.yyyy", '.', "h:nn:ss"},
     {"he", lang::Hebrew, 1255, "dd/mm/yyyy", '/', "hh:nn:ss"},
     {"ar", lang::Arabic, 1256, "dd/mm/yyyy", '/', "hh:nn:ss"},
+    {"fa", lang::Persian, 1256, "dd/mm/yyyy", '/', "hh:nn:ss"},
     {"et", lang::Estonian, 1257, "d.mm.yyyy", '.', "h:nn:ss"},
     {"lv", lang::Latvian, 1257, "dd.mm.yyyy", '.', "hh:nn:ss"},
     {"lt", lang::Lithuanian, 1257, "yyyy-mm-dd", '-', "hh:nn:ss"},
@@ -65,7 +84,7 @@ int ChineseSubLanguage(const std::string& territory) {
 }  // namespace
 
 LocaleInfo LocaleFromName(const std::string& name) {
-    LocaleInfo info;  // English, 1252
+    LocaleInfo info;  // English, 1251
     // language[_territory][.codeset][@modifier]
     const std::size_t end = name.find_first_of("_.@");
     const std::string iso = base::LowerCase(name.substr(0, end));

@@ -18,11 +18,7 @@ public:
     virtual std::optional<std::string> ExecutablePath(int pid, std::size_t maxLength) const = 0;
 };
 
-// The machine's processes (/proc). A program that Wine runs is reported with its Windows path.
+// The machine's processes. A program that Wine runs is listed as itself, not as Wine's loader.
 const ProcessTable& SystemProcesses();
-
-// The path listed for a process with this executable and command line: the executable itself, or,
-// for a program run by Wine, the program that Wine names.
-std::string ListedProgramPath(const std::string& executable, const std::vector<std::string>& commandLine);
 
 }  // namespace platform

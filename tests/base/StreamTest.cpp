@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "base/Exception.h"
 
 TEST(Stream, MemoryStreamsReadWriteAndSeek) {
@@ -24,26 +21,4 @@ TEST(Stream, MemoryStreamsReadWriteAndSeek) {
     EXPECT_EQ(r.Position(), 2);
     EXPECT_THROW(r.Write("x", 1), base::EStreamError);
     EXPECT_EQ(r.Seek(-1, base::SeekOrigin::Beginning), -1);
-}
-
-TEST(Stream, FileStreamReadsAndNamesTheMissingFile) {
-    const auto dir = std::filesystem::temp_directory_path() / "delvorin_stream_test";
-    std::filesystem::create_directories(dir);
-    const auto path = dir / "data.bin";
-    std::ofstream(path, std::ios::binary) << std::string("\0\x01\xff", 3);
-    base::TFileStream f(path.string());
-    EXPECT_EQ(f.Size(), 3);
-    char buf[4] = {};
-    f.ReadBuffer(buf, 3);
-    EXPECT_EQ(static_cast<unsigned char>(buf[2]), 0xFF);
-
-    const auto missing = (dir / "missing.usr").string();
-    try {
-        base::TFileStream g(missing);
-        FAIL() << "opened a missing file";
-    } catch (const base::EFOpenError& e) {
-        EXPECT_EQ(e.Message(), "Cannot open file \"" + missing + "\". No such file or directory");
-    }
-    EXPECT_THROW(base::TFileStream{dir.string()}, base::EFOpenError);
-    std::filesystem::remove_all(dir);
 }

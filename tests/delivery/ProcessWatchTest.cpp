@@ -1,7 +1,10 @@
 #include "delivery/ProcessWatch.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -83,16 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
                     MatchCase{"C:\\K\\\xD1ons.exe", "\xF1ons.exe", false, false},
                     MatchCase{"C:\\K\\\xF1ons.exe", "\xF1ONS.EXE", false, true}));
 
-TEST(ProcessWatch, OnlyTheFirst1024IdsAreExamined) {
+TEST(ProcessWatch, EveryIdIsExamined) {
     FakeTable table;
-    for (int i = 0; i < 1023; ++i) table.Add(i + 1, "/usr/bin/other");
-    table.Add(5000, "C:\\Consultant\\cons.exe");  // the 1024th id
+    for (int i = 0; i < 5000; ++i) table.Add(i + 1, "/usr/bin/other");
+    table.Add(9000, "C:\\Consultant\\cons.exe");
     EXPECT_TRUE(IsProcessRunning("cons.exe", false, table));
-
-    FakeTable beyond;
-    for (int i = 0; i < 1024; ++i) beyond.Add(i + 1, "/usr/bin/other");
-    beyond.Add(5000, "C:\\Consultant\\cons.exe");  // the 1025th id
-    EXPECT_FALSE(IsProcessRunning("cons.exe", false, beyond));
 }
 
 TEST(ProcessWatch, PathsAreCutAt301AndUnreadableProcessesLeftOut) {
@@ -146,26 +144,68 @@ TEST_F(RealProcesses, FindsRunningConsExeAndLosesItWhenItEnds) {
     EXPECT_FALSE(IsProcessRunning("cons.exe", false, ours)) << "an ended process is left out";
 }
 
-TEST_F(RealProcesses, ProgramUnderWineIsListedWithItsWindowsPath) {
-    // Started as "wine PROGRAM": the loader's first argument names the Windows program. The loader here
-    // is cat waiting on a pipe that carries the Windows name, so the process stays until killed.
-    const std::string wine = CopyProgram("/bin/cat", "wine");
-    const std::string windowsPath = "C:\\Consultant\\cons.exe";
-    ASSERT_EQ(mkfifo(dir_.File(windowsPath).c_str(), 0600), 0);
-    support::SpawnedProcess loader(wine, {"wine", windowsPath}, dir_.Path());
+// Stand-ins for Wine's loader in the forms that real Wine shows too briefly to catch at will.
+TEST_F(RealProcesses, ProgramUnderWineIsListedAsTheProgram) {
+    // The first moments of "wine cons.exe 60" in its folder: the loader's command line. The loader
+    // here is cat waiting on a pipe named cons.exe, so the process stays until killed.
+    const std::string loader = CopyProgram("/bin/cat", "wine64");
+    ASSERT_EQ(mkfifo(dir_.File("cons.exe").c_str(), 0600), 0);
+    support::SpawnedProcess starting(loader, {"/usr/lib/wine/wine64", "cons.exe"}, dir_.Path());
 
-    // Wine's own loader rewrites its first word into the Windows path.
+    // Then the command line that Wine rewrites, with a Windows path.
     const std::string sleeper = CopyProgram("/bin/sleep", "wine64-preloader");
     support::SpawnedProcess rewritten(sleeper, {"C:\\Consultant\\CONS.EXE", "30"});
 
-    const OnlyThese ours({loader.Pid(), rewritten.Pid()});
+    const OnlyThese ours({starting.Pid(), rewritten.Pid()});
     base::TStringList list;
     GetProcessPaths(list, ours);
     ASSERT_EQ(list.Count(), 2);
-    EXPECT_EQ(list[0], windowsPath);
+    EXPECT_EQ(list[0], dir_.File("cons.exe"));
     EXPECT_EQ(list[1], "C:\\Consultant\\CONS.EXE");
     EXPECT_TRUE(IsProcessRunning("cons.exe", false, ours));
+    EXPECT_TRUE(IsProcessRunning(dir_.File("cons.exe"), true, ours));
     EXPECT_TRUE(IsProcessRunning("cons.exe", false)) << "also in the whole process list";
+}
+
+// Children that only wait, each gone when killed or when this test program ends.
+class IdleChildren {
+public:
+    explicit IdleChildren(int count) {
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                for (;;) pause();
+            }
+            if (pid < 0) break;
+            pids_.push_back(pid);
+        }
+    }
+    ~IdleChildren() {
+        for (pid_t pid : pids_) kill(pid, SIGKILL);
+        for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
+    }
+    std::size_t Count() const { return pids_.size(); }
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+TEST_F(RealProcesses, ConsExeListedAfterMoreThan1024ProcessesIsSeen) {
+    const IdleChildren crowd(1100);
+    ASSERT_EQ(crowd.Count(), 1100u);
+    const std::string cons = CopyProgram("/bin/sleep", "cons.exe");
+    support::SpawnedProcess update(cons, {cons, "30"});
+
+    const std::vector<int> ids = platform::SystemProcesses().ProcessIds();
+    const auto at = std::find(ids.begin(), ids.end(), update.Pid());
+    ASSERT_NE(at, ids.end());
+    if (at - ids.begin() < 1024) GTEST_SKIP() << "process ids wrapped round: cons.exe is listed early";
+    base::TStringList all;
+    GetProcessPaths(all);
+    EXPECT_GT(all.Count(), 1100);
+    EXPECT_NE(all.IndexOf(cons), -1);
+    EXPECT_TRUE(IsProcessRunning("cons.exe", false));
 }
 
 TEST_F(RealProcesses, OtherProgramWithWindowsPathArgumentKeepsItsOwnPath) {

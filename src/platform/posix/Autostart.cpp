@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/Exception.h"
+#include "platform/SystemText.h"
 #include "platform/posix/UniqueFd.h"
 
 namespace platform {
@@ -102,7 +103,10 @@ void XdgAutostart::Write(const std::string& name, const std::string& executableP
 
 void XdgAutostart::Write(const std::string& name, const std::string& executablePath,
                          const std::vector<std::string>& arguments) {
-    const std::string text = DesktopEntry(name, executablePath, arguments);
+    // The entry's text is UTF-8 like the file system's names.
+    std::vector<std::string> systemArguments;
+    for (const std::string& argument : arguments) systemArguments.push_back(ToSystemText(argument));
+    const std::string text = DesktopEntry(name, ToSystemText(executablePath), systemArguments);
     if (WriteEntry(folders_.MachineWide, name, text)) return;
     std::error_code ignored;
     if (!folders_.User.empty()) std::filesystem::create_directories(folders_.User, ignored);

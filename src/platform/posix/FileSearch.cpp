@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/TextUtil.h"
+#include "platform/SystemText.h"
 
 namespace platform {
 
@@ -15,8 +16,10 @@ namespace {
 std::vector<std::string> EntryNames(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code error;
-    fs::directory_iterator it(folder.empty() ? "." : folder, error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) names.push_back(it->path().filename().string());
+    fs::directory_iterator it(folder.empty() ? "." : ToSystemText(folder), error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        names.push_back(FromSystemText(it->path().filename().string()));
+    }
     return names;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/TextUtil.h"
+#include "platform/SystemText.h"
 #include "platform/posix/UniqueFd.h"
 
 namespace platform {
@@ -158,7 +159,7 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view ident, std::string_view defaultValue) const {
-    if (auto bytes = ReadWholeFile(fileName_)) {
+    if (auto bytes = ReadWholeFile(ToSystemText(fileName_))) {
         const std::vector<Line> lines = SplitLines(*bytes);
         const Place place = Find(lines, TrimBlanks(section), TrimBlanks(ident));
         if (place.key) return CutToBuffer(Unquoted(ParseKey(lines[*place.key].text)->value));
@@ -170,10 +171,11 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident, std
     const std::string sectionName = TrimBlanks(section);
     const std::string key = TrimBlanks(ident);
     const std::string failure = "Unable to write to " + fileName_;
-    if (IsReadOnlyFile(fileName_)) throw EIniFileException(failure);
-    const std::optional<std::string> before = ReadWholeFile(fileName_);
+    const std::string path = ToSystemText(fileName_);
+    if (IsReadOnlyFile(path)) throw EIniFileException(failure);
+    const std::optional<std::string> before = ReadWholeFile(path);
     // A file we cannot read would lose its other lines.
-    if (!before && Exists(fileName_)) throw EIniFileException(failure);
+    if (!before && Exists(path)) throw EIniFileException(failure);
 
     std::vector<Line> lines = SplitLines(before.value_or(""));
     const std::string newEnd = "\r\n";
@@ -193,7 +195,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident, std
         if (at > 0 && lines[at - 1].end.empty()) lines[at - 1].end = newEnd;
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
     }
-    if (!WriteWholeFile(fileName_, Join(lines))) throw EIniFileException(failure);
+    if (!WriteWholeFile(path, Join(lines))) throw EIniFileException(failure);
 }
 
 }  // namespace platform

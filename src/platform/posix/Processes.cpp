@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/SystemText.h"
+#include "platform/posix/ListedProgramPath.h"
 #include "platform/posix/UniqueFd.h"
 
 namespace platform {
@@ -64,24 +66,9 @@ std::vector<std::string> CommandLine(int pid) {
         args.push_back(raw.substr(start, end - start));
         start = end + 1;
     }
+    // Wine pads the command line it rewrites with NULs.
+    while (!args.empty() && args.back().empty()) args.pop_back();
     return args;
-}
-
-std::string LastComponent(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// "C:\..." or a share, "\\server\...".
-bool IsWindowsPath(const std::string& s) {
-    const bool drive = s.size() >= 3 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':' && s[2] == '\\';
-    const bool share = s.size() >= 3 && s[0] == '\\' && s[1] == '\\';
-    return drive || share;
-}
-
-bool IsWineLoader(const std::string& exe) {
-    const std::string name = LastComponent(exe);
-    return name == "wine" || name == "wine64" || name == "wine-preloader" || name == "wine64-preloader";
 }
 
 class ProcFsTable final : public ProcessTable {
@@ -96,26 +83,22 @@ public:
         return ids;
     }
 
+    // Ended processes (zombies) and the kernel's own have no executable. An empty command line is a
+    // process that ended meanwhile, or one in the middle of starting a program.
     std::optional<std::string> ExecutablePath(int pid, std::size_t maxLength) const override {
         auto exe = ReadLink(ProcFile(pid, "exe"));
         if (!exe) return std::nullopt;
-        std::string path = ListedProgramPath(*exe, CommandLine(pid));
+        const std::vector<std::string> commandLine = CommandLine(pid);
+        if (commandLine.empty() && !ReadLink(ProcFile(pid, "exe"))) return std::nullopt;
+        std::string workDir;
+        if (IsWineLoader(*exe)) workDir = ReadLink(ProcFile(pid, "cwd")).value_or(std::string());
+        std::string path = FromSystemText(ListedProgramPath(*exe, commandLine, workDir));
         if (path.size() > maxLength) path.resize(maxLength);
         return path;
     }
 };
 
 }  // namespace
-
-// Wine shows the Windows program in the command line: its loader rewrites the first word into the
-// program's Windows path, and a loader started as "wine PROGRAM" has it as its first argument.
-std::string ListedProgramPath(const std::string& executable, const std::vector<std::string>& commandLine) {
-    if (!commandLine.empty() && IsWindowsPath(commandLine[0])) return commandLine[0];
-    if (commandLine.size() >= 2 && IsWineLoader(executable) && !commandLine[1].empty() && commandLine[1][0] != '-') {
-        return commandLine[1];
-    }
-    return executable;
-}
 
 const ProcessTable& SystemProcesses() {
     static const ProcFsTable table;

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/SystemText.h"
+
 namespace platform {
 
 namespace {
@@ -15,7 +17,8 @@ public:
     void OpenWebAddress(const std::string& address) override {
         // The argument vector is ready before the fork: the child only execs.
         std::string program = "xdg-open";
-        char* const argv[] = {program.data(), const_cast<char*>(address.c_str()), nullptr};
+        std::string argument = ToSystemText(address);
+        char* const argv[] = {program.data(), argument.data(), nullptr};
         const pid_t child = fork();
         if (child < 0) return;
         if (child == 0) {

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "platform/SystemText.h"
 #include "view/qt/AboutBoxView.h"
 #include "view/qt/MailLogView.h"
 #include "view/qt/MainWindowView.h"
@@ -15,8 +16,8 @@ namespace qtview {
 
 namespace {
 
-// The file system's own bytes, as the model's paths are.
-std::string ModelPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+// Program text, as every path inside is; the platform layer turns it back into the file system's bytes.
+std::string ModelPath(const QString& path) { return platform::FromSystemText(QFile::encodeName(path).toStdString()); }
 
 }  // namespace
 

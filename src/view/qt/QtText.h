@@ -1,5 +1,5 @@
 #pragma once
-// The view's edge between the model's Windows-1251 bytes and Qt's Unicode.
+// The view's edge between the model's bytes, in the run's working code page, and Qt's Unicode.
 #include <QString>
 
 #include <string>
@@ -7,7 +7,7 @@
 
 namespace qtview {
 
-QString ToQt(std::string_view cp1251);
+QString ToQt(std::string_view text);
 // Characters the code page lacks become "?", as the model would get them from a keyboard of that code page.
 std::string FromQt(const QString& text);
 

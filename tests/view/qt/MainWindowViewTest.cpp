@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <clocale>
 #include <memory>
 
 #include "QtTestSupport.h"
@@ -20,6 +22,7 @@
 #include "base/Exception.h"
 #include "platform/Clock.h"
 #include "platform/Locale.h"
+#include "platform/SystemText.h"
 #include "delivery/FailureReason.h"
 #include "support/SmtpTestServer.h"
 #include "view/qt/DesktopProgram.h"
@@ -44,6 +47,8 @@ class MainWindowViewTest : public QObject {
 
 private slots:
     void init() {
+        // The code page of the Russian locale the program is given, whatever the machine's.
+        platform::SetWorkingCodePage(1251);
         folder_ = std::make_unique<QTemporaryDir>();
         QVERIFY(folder_->isValid());
         updateRunning_ = false;
@@ -146,6 +151,18 @@ private slots:
         auto* remember = window.findChild<QCheckBox*>("CheckBox1");
         QTest::mouseClick(remember, Qt::LeftButton);
         QVERIFY(!program_->Form().CheckBox1.Checked());
+    }
+
+    // One code page for the run: on a Polish desktop typed text reaches the model in Windows-1250,
+    // the code page its mail is labelled with.
+    void typingFollowsTheWorkingCodePage() {
+        platform::SetWorkingCodePage(platform::LocaleFromName("pl_PL.UTF-8").CodePage);
+        auto* client = program_->MainWindow().findChild<QLineEdit*>("Edit2");
+        client->selectAll();
+        qttest::TypeText(client, U("Łódź"));
+        QCOMPARE(program_->Form().Edit2.Text(), std::string("\xA3\xF3\x64\x9F"));
+        program_->Form().Edit2.SetText("\xA3\xF3\x64\x9F!");
+        QCOMPARE(client->text(), U("Łódź!"));
     }
 
     void modelChangesReachTheFields() {
@@ -435,12 +452,32 @@ private slots:
         QVERIFY(program_->MainWindow().isVisible());
     }
 
+    // A K+ folder with Cyrillic letters whose report is missing, under a Russian locale: its path and
+    // the system's reason read in the box as the user's desktop writes them.
+    void aSystemReasonInTheLocalesLanguageReadsInTheBox() {
+        const QString kplus = folder_->filePath(U("Консультант Плюс"));
+        QVERIFY(QDir().mkpath(kplus + U("/receive")));
+        program_.reset();
+        exeName_ = QFile::encodeName(kplus + U("/Delvorin")).toStdString();
+        Start();
+        exeName_.clear();
+        const std::string messages = std::setlocale(LC_MESSAGES, nullptr);
+        if (std::setlocale(LC_MESSAGES, "ru_RU.UTF-8") == nullptr) QSKIP("the locale ru_RU.UTF-8 is not generated");
+        qttest::BoxAnswerer answerer;
+        program_->Form().Dispatch(&TForm1::Timer2Timer);
+        std::setlocale(LC_MESSAGES, messages.c_str());
+        QCOMPARE(answerer.Seen().size(), size_t{1});
+        QCOMPARE(answerer.Seen()[0].text,
+                 U("Cannot open file \"") + kplus + U("/receive/LAST_REC.TXT\". Нет такого файла или каталога."));
+    }
+
 private:
     // The program in the test's folder, as a start of the real one would be.
     void Start() {
         qtview::DesktopOptions options;
-        options.ExeName =
-            exeName_.empty() ? QFile::encodeName(folder_->filePath("Delvorin")).toStdString() : exeName_;
+        // Program text, as the program's own host gives it.
+        options.ExeName = platform::FromSystemText(
+            exeName_.empty() ? QFile::encodeName(folder_->filePath("Delvorin")).toStdString() : exeName_);
         // Nothing of the machine: no autostart store, no mail, no echo.
         options.Services = TForm1Services{};
         options.Services.Clock = &clock_;
