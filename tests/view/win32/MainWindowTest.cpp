@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
@@ -440,4 +441,17 @@ TEST_F(MainWindowTest, APendingJobShowsItsStatus) {
     EXPECT_EQ(client.bottom, MainWindow::kClientHeight + MainWindow::kStatusBand);
     win32test::Pump(200);
     win32test::SaveScreenshot(Window(), win32test::ScreenshotPath("status-line.png"));
+}
+
+// A taskbar that starts again (Explorer restarted) knows no icons; the program puts its own back.
+TEST_F(MainWindowTest, TheIconComesBackWithANewTaskbar) {
+    NOTIFYICONDATAW icon{};
+    icon.cbSize = sizeof(icon);
+    icon.hWnd = program_->Tray().Window();
+    icon.uID = 1;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &icon));  // what the old taskbar took with it
+    EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &icon));
+    SendMessageW(program_->Tray().Window(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon));
+    EXPECT_TRUE(program_->Tray().Shown());
 }
