@@ -166,6 +166,10 @@ void MainWindow::CreateControls() {
     SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
     AddHint(Item(kImage2), model_.Image2.Hint);
     AddHint(window_, model_.Hint);
+    const TEdit* fields[] = {&model_.Edit2, &model_.Edit3, &model_.Edit4, &model_.Edit5, &model_.Edit8, &model_.Edit9};
+    const int numbers[] = {2, 3, 4, 5, 8, 9};
+    for (int i = 0; i < 6; ++i)
+        if (!fields[i]->Hint.empty()) AddHint(Item(static_cast<Control>(kEdit1 + numbers[i] - 1)), fields[i]->Hint);
 }
 
 void MainWindow::PlaceBottomRow(bool withStatus) {

@@ -138,9 +138,12 @@ TEST_F(MainWindowTest, ShowsTheWindowAsDesigned) {
     EXPECT_FALSE(IsWindowVisible(Item(MainWindow::kStatusLine)));  // no job yet
     EXPECT_EQ(GetFocus(), Item(MainWindow::kButton2));
 
-    std::vector<std::wstring> hints = ToolTexts(program_->Main().Tooltip());
-    EXPECT_EQ(hints, (std::vector<std::wstring>{L"О программе",
-                                                L"Программа для отправки USR после обновления К+  на Ваш почтовый ящик."}));
+    std::vector<std::wstring> hints{L"О программе",
+                                    L"Программа для отправки USR после обновления К+  на Ваш почтовый ящик."};
+    for (const TEdit* field : {&program_->Form().Edit2, &program_->Form().Edit3, &program_->Form().Edit4,
+                               &program_->Form().Edit5, &program_->Form().Edit8, &program_->Form().Edit9})
+        if (!field->Hint.empty()) hints.push_back(win32view::ToWide(field->Hint));
+    EXPECT_EQ(ToolTexts(program_->Main().Tooltip()), hints);
     EXPECT_EQ(program_->Tray().Hint(), L"Программа ожидает завершения пополнения");
     EXPECT_TRUE(program_->Tray().Shown());
 
