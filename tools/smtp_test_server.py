@@ -4,6 +4,8 @@
 Every accepted message is written to the output folder as NNNN.eml (the data as received,
 transparency dots removed) with NNNN.env beside it (envelope: "mail-from", "rcpt-to" and
 "login" lines). The chosen port is printed on stdout, alone on a line, once the server listens.
+With --tls-cert and --tls-key it speaks TLS: --tls starttls offers STARTTLS and takes neither a login
+nor mail before it; --tls implicit speaks TLS from the first byte.
 Ends on SIGTERM or SIGINT, or when stdin reaches its end (so it never outlives its parent).
 """
 import argparse
@@ -11,6 +13,7 @@ import asyncio
 import logging
 import os
 import signal
+import ssl
 import sys
 import warnings
 
@@ -58,8 +61,15 @@ async def serve(args):
         # AUTH is offered on a plain connection only when TLS is not required for it.
         options.update(auth_require_tls=False, authenticator=make_authenticator(args.user, args.password or ""),
                        auth_required=args.auth_required)
+    context = None
+    if args.tls is not None:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(args.tls_cert, args.tls_key)
+    if args.tls == "starttls":
+        options.update(tls_context=context, require_starttls=True, auth_require_tls=True)
     loop = asyncio.get_running_loop()
-    server = await loop.create_server(lambda: SMTP(handler, **options), host="127.0.0.1", port=args.port)
+    server = await loop.create_server(lambda: SMTP(handler, **options), host="127.0.0.1", port=args.port,
+                                      ssl=context if args.tls == "implicit" else None)
     print(server.sockets[0].getsockname()[1], flush=True)
 
     stop = asyncio.Event()
@@ -81,9 +91,14 @@ def main():
     p.add_argument("--password", help="the password of --user")
     p.add_argument("--auth-required", action="store_true", help="refuse mail before a login")
     p.add_argument("--size", type=int, default=64 * 1024 * 1024, help="largest message in bytes")
+    p.add_argument("--tls", choices=("starttls", "implicit"), help="speak TLS, after STARTTLS or from the start")
+    p.add_argument("--tls-cert", help="the server's certificate (PEM)")
+    p.add_argument("--tls-key", help="its private key (PEM)")
     args = p.parse_args()
     if args.auth_required and args.user is None:
         p.error("--auth-required needs --user")
+    if args.tls is not None and not (args.tls_cert and args.tls_key):
+        p.error("--tls needs --tls-cert and --tls-key")
     asyncio.run(serve(args))
 
 

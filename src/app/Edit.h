@@ -6,7 +6,8 @@
 
 class TEdit {
 public:
-    explicit TEdit(std::string designText = std::string()) : text_(std::move(designText)) {}
+    explicit TEdit(std::string designText = std::string(), std::string hint = std::string())
+        : Hint(std::move(hint)), text_(std::move(designText)) {}
     TEdit(const TEdit&) = delete;
     TEdit& operator=(const TEdit&) = delete;
 
@@ -15,6 +16,7 @@ public:
     void SetText(std::string text);
 
     std::function<void()> OnChange;
+    const std::string Hint;  // shown when the pointer rests on the field; empty: none
 
 private:
     std::string text_;

@@ -13,7 +13,7 @@ TForm1Services TForm1Services::System() {
     services.IsProcessRunning = [](const std::string& name, bool byFullPath) {
         return delivery::IsProcessRunning(name, byFullPath);
     };
-    services.PingHost = [](const std::string& host) { return delivery::PingHost(host); };
+    services.PingHost = [](const std::string& host, std::uint16_t port) { return delivery::PingHost(host, port); };
     services.SendUsrMail = [](const delivery::UsrMail& mail) { delivery::SendUsrMail(mail); };
     services.SendTestLetter = [](const delivery::UsrMail& mail) { return delivery::SendTestLetter(mail); };
     services.IsTransientMailError = [](const std::exception& error) { return delivery::IsTransientMailFailure(error); };

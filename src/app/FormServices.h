@@ -1,5 +1,6 @@
 #pragma once
 // What the main window reaches outside itself; System() wires the machine's own, tests their fakes.
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -17,8 +18,8 @@ struct TForm1Services {
     platform::LocaleInfo Locale;              // date and time forms
     // Whether a process of that file name (or full path) runs; false when the list is unavailable.
     std::function<bool(const std::string& name, bool byFullPath)> IsProcessRunning;
-    // Round-trip time in whole ms, or -1.
-    std::function<int(const std::string& host)> PingHost;
+    // Round-trip time in whole ms, or -1; the port is the one the mail goes to.
+    std::function<int(const std::string& host, std::uint16_t port)> PingHost;
     std::function<void(const delivery::UsrMail& mail)> SendUsrMail;
     // Runs on a thread of its own: it may use nothing of the window.
     std::function<delivery::TestLetterResult(const delivery::UsrMail& mail)> SendTestLetter;

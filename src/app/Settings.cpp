@@ -2,6 +2,7 @@
 #include <exception>
 
 #include "app/Unit1.h"
+#include "delivery/MailServerSettings.h"
 #include "platform/IniFile.h"
 
 void TForm1::SaveSettings() {
@@ -23,6 +24,9 @@ void TForm1::SaveSettings() {
     ini.WriteString("Name", "Name_klient", Edit2.Text());
     ini.WriteString("Options", "Email", Edit4.Text());
     ini.WriteString("SMTP", "SMTPserver", Edit5.Text());
+    // Written only when changed, so that a file of an older version stays as it was.
+    if (Security != delivery::DefaultSecurity) ini.WriteString("SMTP", "Security", Security);
+    if (!CertificateSHA256.empty()) ini.WriteString("SMTP", "CertificateSHA256", CertificateSHA256);
     if (protectionFailure) std::rethrow_exception(protectionFailure);
 }
 
@@ -35,4 +39,6 @@ void TForm1::LoadSettings() {
     Edit9.SetText(services_.RevealSecret ? services_.RevealSecret(stored) : stored);
     Edit8.SetText(ini.ReadString("SMTP", "LoginSMTP", Edit8.Text()));
     Edit3.SetText(ini.ReadString("SMTP", "EmailSMTP", Edit3.Text()));
+    Security = ini.ReadString("SMTP", "Security", delivery::DefaultSecurity);
+    CertificateSHA256 = ini.ReadString("SMTP", "CertificateSHA256", "");
 }

@@ -4,10 +4,13 @@
 
 #include "base/CodePage1251.h"
 #include "base/DateFormat.h"
+#include "base/Exception.h"
 #include "base/TextUtil.h"
 #include "delivery/DeliveryAttempt.h"
 #include "delivery/FailureReason.h"
 #include "delivery/MailLog.h"
+#include "delivery/MailJob.h"
+#include "delivery/MailServerSettings.h"
 #include "platform/FileSearch.h"
 #include "platform/FormatSettings.h"
 
@@ -37,6 +40,8 @@ public:
     void SetAttachText(std::string text) override { form_.Edit7.SetText(std::move(text)); }
     std::string Login() const override { return form_.Edit8.Text(); }
     std::string Password() const override { return form_.Edit9.Text(); }
+    std::string Security() const override { return form_.Security; }
+    std::string CertificateSHA256() const override { return form_.CertificateSHA256; }
 
 private:
     TForm1& form_;
@@ -69,12 +74,13 @@ TForm1::TForm1(TApplicationHost& application, TUserDialogs& dialogs, platform::T
       Edit2(W("Название клиента")),
       Edit3(W("адрес отправителя")),
       Edit4(W("адрес получателя")),
-      Edit5(W("smtp сервер")),
+      Edit5(W("smtp сервер"), W("Имя или адрес smtp сервера; порт - через двоеточие, например smtp.example.ru:465 (без порта - 25)")),
       Edit6(W("тема")),
       Edit7(W("путь аттача")),
       Edit8(W("логин ")),
       Edit9(W("пароль")),
       CheckBox1(true),
+      Security(delivery::DefaultSecurity),
       Timer1(timers, true, 0),
       Timer2(timers, false, 0),
       Timer3(timers, false, 100),
@@ -217,6 +223,8 @@ void TForm1::Button3Click(TObject*) {
     settings.Server = Edit5.Text();
     settings.Login = Edit8.Text();
     settings.Password = Edit9.Text();
+    settings.Security = Security;
+    settings.CertificateSHA256 = CertificateSHA256;
     // The worker gets copies only: the fields may change while it runs.
     const auto result = std::make_shared<delivery::TestLetterResult>();
     auto work = [send = services_.SendTestLetter, mail = delivery::TestLetterMail(std::move(settings)), result] {
@@ -328,7 +336,9 @@ void TForm1::Timer2Timer(TObject*) {
     services.Clock = services_.Clock;
     services.Format = platform::FormatSettingsOf(services_.Locale);
     services.ShowMessage = [this](const std::string& text) { dialogs_.ShowMessage(text); };
-    services.PingHost = [this](const std::string& host) { return services_.PingHost ? services_.PingHost(host) : -1; };
+    services.PingHost = [this](const std::string& host, std::uint16_t port) {
+        return services_.PingHost ? services_.PingHost(host, port) : -1;
+    };
     services.SendUsrMail = services_.SendUsrMail;
     services.IsTransientMailError = services_.IsTransientMailError;
     std::string reason;
@@ -383,6 +393,11 @@ std::string MailSettingsRefusal(const std::string& server, const std::string& se
     if (base::Trim(server).empty()) return W("Не указан SMTP сервер");
     // A host name never holds a blank; the design text "smtp сервер" is not one either.
     if (server.find_first_of(" \t") != std::string::npos) return W("Имя SMTP сервера введено некорректно!");
+    try {
+        delivery::ParseServerField(server, delivery::MailPort);
+    } catch (const base::EConvertError&) {
+        return W("Порт SMTP сервера введен некорректно!");
+    }
     if (sender.empty()) return W("Не указан адрес отправителя");
     if (!IsValidMailAddress(sender)) return W("Адрес отправителя введен некорректно!");
     return {};

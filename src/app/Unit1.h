@@ -47,6 +47,10 @@ public:
     TEdit Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9;
     TMemo Memo1;
     TCheckBox CheckBox1;
+    // The [SMTP] settings with no field of their own: how the mail server is reached ("auto",
+    // "starttls", "tls", "none") and the fingerprint of a server certificate taken without an authority.
+    std::string Security;
+    std::string CertificateSHA256;
     TTimer Timer1, Timer2, Timer3;
     // What the log window shows; read again each time it opens.
     TMailLogBox MailLog;

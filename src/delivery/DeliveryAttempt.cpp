@@ -4,7 +4,9 @@
 
 #include "base/CodePage1251.h"
 #include "delivery/FailureReason.h"
+#include "delivery/MailJob.h"
 #include "delivery/MailLog.h"
+#include "delivery/MailServerSettings.h"
 #include "delivery/UpdateReport.h"
 #include "platform/FileSearch.h"
 
@@ -42,6 +44,8 @@ UsrMail MailOf(AttemptRecord& record, const std::string& usrPath) {
     mail.Password = record.Password();
     mail.UseLogin = !mail.Login.empty();
     mail.Attach = !record.AttachText().empty();
+    mail.Security = record.Security();
+    mail.CertificateSHA256 = record.CertificateSHA256();
     return mail;
 }
 
@@ -82,8 +86,9 @@ AttemptOutcome RunDeliveryAttempt(AttemptRecord& record, const AttemptServices& 
     record.SetSubject("USR " + record.ClientName());
 
     // A server on the same segment answers in under a millisecond: 0 ms is an answer.
-    if (services.PingHost(record.Server()) < 0)
-        return RetryOrDefer(LogFailure(services, FailureReason(ServerUnreachable{record.Server()})));
+    const MailServerAddress server = ParseServerField(record.Server(), MailPort);
+    if (services.PingHost(server.Host, server.Port) < 0)
+        return RetryOrDefer(LogFailure(services, FailureReason(ServerUnreachable{server.Host})));
 
     try {
         services.SendUsrMail(MailOf(record, usrPath));

@@ -1,6 +1,7 @@
 #pragma once
 // One delivery attempt: the letter from the update report, the USR file, the reachability check,
 // the mail job and the log line; the caller turns the outcome into timers and the window's end.
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
@@ -29,13 +30,16 @@ public:
     virtual std::string ClientName() const = 0;     // Edit2
     virtual std::string Sender() const = 0;         // Edit3
     virtual std::string Recipient() const = 0;      // Edit4
-    virtual std::string Server() const = 0;         // Edit5
+    virtual std::string Server() const = 0;         // Edit5: host or host:port
     virtual std::string Subject() const = 0;        // Edit6
     virtual void SetSubject(std::string text) = 0;
     virtual std::string AttachText() const = 0;     // Edit7
     virtual void SetAttachText(std::string text) = 0;
     virtual std::string Login() const = 0;          // Edit8
     virtual std::string Password() const = 0;       // Edit9
+    // The [SMTP] settings "Security" and "CertificateSHA256".
+    virtual std::string Security() const { return "auto"; }
+    virtual std::string CertificateSHA256() const { return std::string(); }
 };
 
 struct AttemptServices {
@@ -43,7 +47,8 @@ struct AttemptServices {
     const platform::Clock* Clock = nullptr;
     base::TFormatSettings Format;
     std::function<void(const std::string& text)> ShowMessage;  // modal, returns when closed
-    std::function<int(const std::string& host)> PingHost;
+    // The host alone, and the port the mail goes to.
+    std::function<int(const std::string& host, std::uint16_t port)> PingHost;
     std::function<void(const UsrMail& mail)> SendUsrMail;
     // Errors of the mail job that count like an unreachable server; unset means none.
     std::function<bool(const std::exception& error)> IsTransientMailError;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "transport/IdException.h"
+#include "transport/IdTLSException.h"
 
 namespace delivery {
 namespace {
@@ -38,6 +39,7 @@ bool IsTransientMailFailure(const std::exception& error) {
            dynamic_cast<const EIdReadTimeout*>(&error) != nullptr ||
            dynamic_cast<const EIdWriteTimeout*>(&error) != nullptr ||
            dynamic_cast<const EIdConnClosedGracefully*>(&error) != nullptr ||
+           dynamic_cast<const EIdTLSStreamCut*>(&error) != nullptr ||
            dynamic_cast<const EIdClosedSocket*>(&error) != nullptr ||
            dynamic_cast<const EIdNotConnected*>(&error) != nullptr;
 }

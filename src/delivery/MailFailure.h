@@ -4,8 +4,9 @@
 
 namespace delivery {
 
-// A 4xx reply, a refused, timed-out, reset or closed connection, a read time-out. A 5xx reply, a file
-// or date error and anything else stay final.
+// A 4xx reply, a refused, timed-out, reset or closed connection (a TLS stream cut off included), a
+// read time-out. A 5xx reply, a certificate or other TLS failure, a file or date error and anything
+// else stay final.
 bool IsTransientMailFailure(const std::exception& error);
 
 }  // namespace delivery

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "delivery/MailServerSettings.h"
 #include "mail/IdAttachment.h"
 #include "mail/IdCoderHeader.h"
 #include "mail/IdMessage.h"
@@ -42,10 +43,17 @@ void SendUsrMail(const UsrMail& mail) { SendUsrMail(mail, MailJobSeams{}); }
 
 // letterAsPart: the text goes as a part labelled with its charset, for a letter without attachment.
 static std::string Send(const UsrMail& mail, const MailJobSeams& seams, bool letterAsPart) {
+    const MailServerAddress server = ParseServerField(mail.Server, seams.Port);
+    const TIdSMTPSecurity security = ParseSecurity(mail.Security);
+    const auto accepted = ParseCertificateSetting(mail.CertificateSHA256);
+
     // Declared first, freed last: the client closes its socket (without QUIT) on every path.
     const auto smtp = std::make_unique<TIdSMTP>();
-    smtp->SetPort(seams.Port);
-    smtp->SetHost(mail.Server);
+    smtp->SetPort(server.Port);
+    smtp->SetHost(server.Host);
+    smtp->Security = security;
+    smtp->TLSAnchors = seams.TlsAnchors;
+    smtp->AcceptedCertificate = accepted;
     smtp->ReadTimeout = seams.ReadTimeoutMs;
     if (seams.IOHandler != nullptr) smtp->SetIOHandler(seams.IOHandler);
     smtp->ConnectToHost(MailConnectTimeoutMs);

@@ -7,6 +7,7 @@
 #include "delivery/UsrMail.h"
 #include "platform/Clock.h"
 #include "platform/Locale.h"
+#include "platform/Tls.h"
 
 class TIdIOHandler;
 
@@ -19,7 +20,7 @@ constexpr int MailReadTimeoutMs = 600000;
 
 // What a test changes; the program always uses the defaults.
 struct MailJobSeams {
-    std::uint16_t Port = MailPort;
+    std::uint16_t Port = MailPort;  // when the server field names none
     int ReadTimeoutMs = MailReadTimeoutMs;
     // The locale that labels the message's charset; the environment's unless given.
     std::optional<platform::LocaleInfo> Locale;
@@ -27,10 +28,12 @@ struct MailJobSeams {
     const platform::Clock* Clock = nullptr;
     // A transport of the test's own in place of the socket; not owned.
     TIdIOHandler* IOHandler = nullptr;
+    platform::TlsTrustAnchors TlsAnchors;  // empty: the system's trust store
 };
 
-// Connects, logs in when asked and offered, sends, and closes the connection without QUIT. Every
-// failure leaves as the exception that caused it, a connection gone after the introduction as
+// Connects (with TLS as the settings ask), logs in when asked and offered, sends, and closes the
+// connection without QUIT. A server field or setting that does not read raises before the connect.
+// Every failure leaves as the exception that caused it, a connection gone after the introduction as
 // EIdConnClosedGracefully; nothing stays open. The mail is dated when it is written.
 void SendUsrMail(const UsrMail& mail);
 // The same; returns the server's reply to the end of the data ("250 ...").

@@ -50,6 +50,12 @@ private:
 
 int PingHost(const std::string& host) { return PingHost(host, ReachabilityServices{}); }
 
+int PingHost(const std::string& host, std::uint16_t port) {
+    ReachabilityServices services;
+    services.Port = port;
+    return PingHost(host, services);
+}
+
 int PingHost(const std::string& host, const ReachabilityServices& services) {
     const auto address = services.Resolver->FirstAddress(host);
     if (!address) return -1;

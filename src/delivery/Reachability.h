@@ -27,6 +27,7 @@ struct ReachabilityServices {
 // The round-trip time in whole milliseconds (0 for an answer under 1 ms), the connect time when only
 // the SMTP port answers, or -1. Raises nothing and leaves nothing open.
 int PingHost(const std::string& host);
+int PingHost(const std::string& host, std::uint16_t port);
 int PingHost(const std::string& host, const ReachabilityServices& services);
 
 }  // namespace delivery

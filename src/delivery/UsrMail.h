@@ -12,13 +12,15 @@ struct UsrMail {
     std::string ClientName;
     std::string Sender;
     std::string Recipient;
-    std::string Server;
+    std::string Server;  // host or host:port
     std::string Subject;
     std::string AttachPath;  // empty when no USR file was found
     std::string Login;
     std::string Password;
     bool Attach = false;
     bool UseLogin = false;
+    std::string Security = "auto";  // the [SMTP] settings' texts
+    std::string CertificateSHA256;
 };
 
 }  // namespace delivery

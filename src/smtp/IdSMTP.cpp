@@ -1,11 +1,14 @@
 #include "smtp/IdSMTP.h"
 
+#include <memory>
 #include <unordered_set>
 
 #include "base/TextUtil.h"
 #include "coding/IdCoderMIME.h"
 #include "mail/IdMessage.h"
 #include "platform/Socket.h"
+#include "transport/IdIOHandlerTLS.h"
+#include "transport/IdTLSException.h"
 
 namespace {
 
@@ -34,6 +37,10 @@ void CheckEnvelopeAddress(std::string_view address, std::string_view what) {
     }
 }
 
+constexpr int ImplicitTLSPort = 465;
+
+EIdTLSError NoTLSHandler() { return EIdTLSError("TLS is needed, but the connection's handler cannot speak it."); }
+
 }  // namespace
 
 TIdSMTP::TIdSMTP(TIdBaseComponent* owner) : TIdMessageClient(owner) { SetPort(25); }
@@ -51,19 +58,77 @@ void TIdSMTP::SetUseEhlo(bool value) {
 void TIdSMTP::ConnectToHost(int Timeout) {
     const std::string name = HeloName.empty() ? platform::LocalHostName() : HeloName;
     CheckCommandValue(name, "HELO name");
+    TIdIOHandlerTLS* tls = PrepareTLS();
     TIdMessageClient::ConnectToHost(Timeout);
     try {
+        if (tls != nullptr && ImplicitTLS()) tls->StartTLS(Host(), ReadTimeout);
         ReadReply(220);
-        SupportedAuthSchemes.Clear();
-        if (useEhlo_ && SendCommand("EHLO " + name, -1) == 250) {
-            CollectAuthSchemes();
-            return;
-        }
-        SendCommand("HELO " + name, 250);
+        Introduce(name);
+        if (Security != TIdSMTPSecurity::None && (tls == nullptr || !tls->TLSActive())) StartTLSIfOffered(tls, name);
     } catch (...) {
         CloseConnection();
         throw;
     }
+}
+
+void TIdSMTP::Introduce(const std::string& name) {
+    SupportedAuthSchemes.Clear();
+    startTlsOffered_ = false;
+    if (useEhlo_ && SendCommand("EHLO " + name, -1) == 250) {
+        CollectAuthSchemes();
+        for (const std::string& text : LastReply().Text()) {
+            const std::string word = base::UpperCase(text.substr(0, text.find(' ')));
+            startTlsOffered_ = startTlsOffered_ || word == "STARTTLS";
+        }
+        return;
+    }
+    SendCommand("HELO " + name, 250);
+}
+
+TIdIOHandlerTLS* TIdSMTP::PrepareTLS() {
+    if (Security == TIdSMTPSecurity::None) return nullptr;
+    if (IOHandler() == nullptr) {
+        auto handler = std::make_unique<TIdIOHandlerTLS>(this);
+        handler->OnStatus = OnStatus;
+        AdoptIOHandler(std::move(handler));
+    }
+    auto* tls = dynamic_cast<TIdIOHandlerTLS*>(IOHandler());
+    // A handler of the caller's without TLS can still serve Auto against a server that offers none.
+    if (tls == nullptr) {
+        if (Security != TIdSMTPSecurity::Auto || Port() == ImplicitTLSPort) throw NoTLSHandler();
+        return nullptr;
+    }
+    tls->Anchors = TLSAnchors;
+    tls->AcceptedCertificate = AcceptedCertificate;
+    return tls;
+}
+
+bool TIdSMTP::ImplicitTLS() const {
+    return Security == TIdSMTPSecurity::ImplicitTLS || (Security == TIdSMTPSecurity::Auto && Port() == ImplicitTLSPort);
+}
+
+void TIdSMTP::StartTLSIfOffered(TIdIOHandlerTLS* tls, const std::string& name) {
+    if (!startTlsOffered_) {
+        if (Security == TIdSMTPSecurity::StartTLS) throw EIdTLSNotOffered(Host());
+        return;  // Auto: the plain dialogue of a server without TLS
+    }
+    if (tls == nullptr) throw NoTLSHandler();
+    SendCommand("STARTTLS", 220);
+    // Whatever came with the reply was sent before TLS and is no part of the session.
+    if (ReceivedData().Size() > 0)
+        throw EIdTLSError("The server " + Host() + " sent more than its reply to STARTTLS before TLS began.");
+    tls->StartTLS(Host(), ReadTimeout);
+    Introduce(name);
+}
+
+bool TIdSMTP::TLSActive() const {
+    const auto* tls = dynamic_cast<const TIdIOHandlerTLS*>(IOHandler());
+    return tls != nullptr && tls->TLSActive();
+}
+
+std::string TIdSMTP::TLSVersion() const {
+    const auto* tls = dynamic_cast<const TIdIOHandlerTLS*>(IOHandler());
+    return tls != nullptr ? tls->TLSVersion() : std::string();
 }
 
 void TIdSMTP::CollectAuthSchemes() {

@@ -45,9 +45,10 @@ public:
             lastProcessQuery = name + (byFullPath ? " (path)" : "");
             return consRunning;
         };
-        s.PingHost = [this](const std::string& host) {
+        s.PingHost = [this](const std::string& host, std::uint16_t port) {
             pings.push_back(time.ElapsedMs());
             pingedHost = host;
+            pingedPort = port;
             return pingResult;
         };
         s.SendUsrMail = [this](const delivery::UsrMail& mail) {
@@ -110,6 +111,7 @@ public:
     std::vector<std::int64_t> processChecks;
     int pingResult = 12;
     std::string pingedHost;
+    std::uint16_t pingedPort = 0;
     std::vector<std::int64_t> pings;
     std::vector<delivery::UsrMail> sent;
     std::function<void(const delivery::UsrMail&)> onSend;

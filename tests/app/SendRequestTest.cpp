@@ -58,6 +58,8 @@ TEST(SendRequest, RefusalsShowTheirTextAndChangeNothing) {
         {"no server", "x", valid, false, W("Не указан SMTP сервер"), ""},
         {"blank server", "x", valid, false, W("Не указан SMTP сервер"), "  "},
         {"design text as server", "x", valid, false, W("Имя SMTP сервера введено некорректно!"), W("smtp сервер")},
+        {"port out of range", "x", valid, false, W("Порт SMTP сервера введен некорректно!"), "mail.example.com:65536"},
+        {"port not a number", "x", valid, false, W("Порт SMTP сервера введен некорректно!"), "mail.example.com:smtp"},
         {"no sender", "x", valid, false, W("Не указан адрес отправителя"), "mail.example.com", ""},
         {"design text as sender", "x", valid, false, W("Адрес отправителя введен некорректно!"), "mail.example.com",
          W("адрес отправителя")},

@@ -34,6 +34,40 @@ TEST(Settings, SavedFileHasTheKeyOrderAndNoClearPassword) {
                   "\r\n[Options]\r\nEmail=engineer@example.org\r\n");
 }
 
+// A file of an older version has no TLS settings: they read as their defaults, the mail job gets
+// them, and a save writes none of them.
+TEST(Settings, TlsSettingsReadWithDefaultsAndAreWrittenOnlyWhenChanged) {
+    const std::string old = "[SMTP]\r\nEmailSMTP=sender@example.org\r\nPassSMTP=pw\r\nLoginSMTP=user\r\n"
+                            "SMTPserver=mail.example.org\r\n[Name]\r\nName_klient=x\r\n[Options]\r\nEmail=e@example.org\r\n";
+    JobBench job;
+    job.folder.Write("Delvorin.INI", old);
+    job.folder.Write("receive/LAST_REC.TXT", "Bank A =0001\r\n");
+    TForm1& form = job.Create();
+    EXPECT_EQ(form.Security, "auto");
+    EXPECT_EQ(form.CertificateSHA256, "");
+    form.Dispatch(&TForm1::Timer2Timer);
+    ASSERT_EQ(job.sent.size(), 1u);
+    EXPECT_EQ(job.sent[0].Security, "auto");
+    EXPECT_EQ(job.sent[0].CertificateSHA256, "");
+    form.SaveSettings();
+    const std::string saved = support::ReadFileBytes(job.folder.File("Delvorin.INI"));
+    EXPECT_THAT(saved, Not(HasSubstr("Security")));
+    EXPECT_THAT(saved, Not(HasSubstr("CertificateSHA256")));
+
+    const std::string fingerprint(64, 'c');
+    job.folder.Write("Delvorin.INI", "[smtp]\r\nsecurity=starttls\r\nCERTIFICATESHA256=" + fingerprint + "\r\n");
+    TForm1& again = job.Create();
+    EXPECT_EQ(again.Security, "starttls");
+    EXPECT_EQ(again.CertificateSHA256, fingerprint);
+    again.Dispatch(&TForm1::Timer2Timer);
+    ASSERT_EQ(job.sent.size(), 2u);
+    EXPECT_EQ(job.sent[1].Security, "starttls");
+    EXPECT_EQ(job.sent[1].CertificateSHA256, fingerprint);
+    again.SaveSettings();
+    EXPECT_THAT(support::ReadFileBytes(job.folder.File("Delvorin.INI")),
+                HasSubstr("security=starttls\r\nCERTIFICATESHA256=" + fingerprint + "\r\n"));
+}
+
 TEST(Settings, RoundTripGivesBackTheSixFields) {
     JobBench job;
     FillFields(job.Make());

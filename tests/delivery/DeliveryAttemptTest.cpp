@@ -33,15 +33,18 @@ public:
     std::string ClientName() const override { return client; }
     std::string Sender() const override { return "sender@example.org"; }
     std::string Recipient() const override { return "engineer@example.org"; }
-    std::string Server() const override { return "mail.example.org"; }
+    std::string Server() const override { return server; }
     std::string Subject() const override { return subject; }
     void SetSubject(std::string text) override { subject = std::move(text); }
     std::string AttachText() const override { return attach; }
     void SetAttachText(std::string text) override { attach = std::move(text); }
     std::string Login() const override { return login; }
     std::string Password() const override { return "pw"; }
+    std::string Security() const override { return security; }
+    std::string CertificateSHA256() const override { return certificate; }
 
     deliverytest::Memo memo;
+    std::string server = "mail.example.org", security = "auto", certificate;
     std::string client = W("Иванов_21.06.2010");
     std::string subject = W("тема"), attach = W("путь аттача"), login;
 };
@@ -55,8 +58,9 @@ protected:
         services.ProgramFolder = dir.Path();
         services.Clock = &clock;
         services.ShowMessage = [this](const std::string& text) { messages.push_back(text); };
-        services.PingHost = [this](const std::string& host) {
+        services.PingHost = [this](const std::string& host, std::uint16_t port) {
             pinged = host;
+            pingedPort = port;
             return ping;
         };
         services.SendUsrMail = [this](const delivery::UsrMail& mail) {
@@ -79,6 +83,7 @@ protected:
     delivery::AttemptServices services;
     std::vector<std::string> messages;
     std::string pinged;
+    std::uint16_t pingedPort = 0;
     int ping = 7;
     std::optional<delivery::UsrMail> sent;
     std::exception_ptr failure;
@@ -88,6 +93,7 @@ TEST_F(Attempt, ReachableServerGetsTheMailAndTheSuccessLine) {
     record.login = "user";
     EXPECT_EQ(delivery::RunDeliveryAttempt(record, services), AttemptOutcome::Sent);
     EXPECT_EQ(pinged, "mail.example.org");
+    EXPECT_EQ(pingedPort, 25);
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->Subject, W("USR Иванов_21.06.2010"));
     EXPECT_EQ(record.subject, W("USR Иванов_21.06.2010"));
@@ -100,6 +106,28 @@ TEST_F(Attempt, ReachableServerGetsTheMailAndTheSuccessLine) {
     EXPECT_EQ(sent->Login, "user");
     EXPECT_EQ(Log(), W("Файлы USR успешно отправлены: 21.06.2010 10:45:12") + "\r\n");
     EXPECT_THAT(messages, IsEmpty());
+}
+
+// The check reaches the host alone at the port the mail goes to; the job gets the field and the
+// settings as they are.
+TEST_F(Attempt, ServerFieldWithAPortAndTheTlsSettingsReachTheCheckAndTheJob) {
+    record.server = "192.0.2.10:465";
+    record.security = "tls";
+    record.certificate = std::string(64, 'a');
+    EXPECT_EQ(delivery::RunDeliveryAttempt(record, services), AttemptOutcome::Sent);
+    EXPECT_EQ(pinged, "192.0.2.10");
+    EXPECT_EQ(pingedPort, 465);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->Server, "192.0.2.10:465");
+    EXPECT_EQ(sent->Security, "tls");
+    EXPECT_EQ(sent->CertificateSHA256, std::string(64, 'a'));
+
+    sent.reset();
+    pinged.clear();
+    record.server = "mail.example.org:70000";
+    EXPECT_THROW(delivery::RunDeliveryAttempt(record, services), base::EConvertError);
+    EXPECT_EQ(pinged, "") << "no check of a server that cannot be named";
+    EXPECT_FALSE(sent);
 }
 
 TEST_F(Attempt, ReachabilityDecidesBetweenMailFailureLineAndCutOff) {

@@ -8,6 +8,7 @@
 
 #include "base/Exception.h"
 #include "transport/IdException.h"
+#include "transport/IdTLSException.h"
 
 namespace {
 
@@ -51,6 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"reply that would not end in time", Make<EIdReplyTimeout>(500), true},
                     FailureCase{"server that stopped taking data", Make<EIdWriteTimeout>(500), true},
                     FailureCase{"reply of too many lines", Make<EIdReplyTooLong>(1000, "lines"), false},
+                    FailureCase{"TLS stream cut off", Make<EIdTLSStreamCut>(std::string("mail.example.org")), true},
+                    FailureCase{"certificate", Make<EIdTLSCertificateError>(std::string("mail.example.org"),
+                                                                            platform::CertificateReport{}), false},
+                    FailureCase{"STARTTLS not offered", Make<EIdTLSNotOffered>(std::string("mail.example.org")), false},
+                    FailureCase{"TLS handshake", Make<EIdTLSError>(std::string("TLS handshake failed")), false},
                     FailureCase{"file error", Make<base::EFOpenError>(std::string("Cannot open file \"\". x")), false},
                     FailureCase{"date error", Make<base::EConvertError>(std::string("'x' is not a valid date")), false},
                     FailureCase{"other", Make<std::runtime_error>(std::string("x")), false}));

@@ -8,13 +8,16 @@
 
 namespace support {
 
-SmtpTestServer::SmtpTestServer(const std::string& folder, const SmtpTestServerOptions& options) : folder_(folder) {
+SmtpTestServer::SmtpTestServer(const std::string& folder, const SmtpTestServerOptions& options,
+                               const SmtpTestServerTls& tls)
+    : folder_(folder) {
     std::vector<std::string> argv{DELVORIN_SYSTEM_PYTHON, std::string(DELVORIN_SOURCE_DIR) + "/tools/smtp_test_server.py",
                                   "--folder", folder};
     if (!options.User.empty()) {
         argv.insert(argv.end(), {"--user", options.User, "--password", options.Password});
         if (options.AuthRequired) argv.push_back("--auth-required");
     }
+    if (!tls.Mode.empty()) argv.insert(argv.end(), {"--tls", tls.Mode, "--tls-cert", tls.Cert, "--tls-key", tls.Key});
     process_ = std::make_unique<ChildProcess>(argv);
     // Python starts slowly on a loaded machine (parallel tests, sanitizers).
     const auto line = process_->ReadLine(std::chrono::seconds(30));

@@ -15,11 +15,20 @@ struct SmtpTestServerOptions {
     bool AuthRequired = false; // mail is refused before a login
 };
 
+struct SmtpTestServerTls {
+    // "starttls": STARTTLS offered, and neither a login nor mail before it; "implicit": TLS from the
+    // first byte; empty: no TLS.
+    std::string Mode;
+    std::string Cert;  // the server's certificate and key files
+    std::string Key;
+};
+
 class SmtpTestServer {
 public:
     // Received messages go to folder as 0001.eml, 0001.env, ... Raises std::runtime_error when
     // the server does not come up.
-    explicit SmtpTestServer(const std::string& folder, const SmtpTestServerOptions& options = {});
+    explicit SmtpTestServer(const std::string& folder, const SmtpTestServerOptions& options = {},
+                            const SmtpTestServerTls& tls = {});
 
     int Port() const noexcept { return port_; }
     int Pid() const noexcept { return process_->Pid(); }

@@ -190,6 +190,7 @@ QLineEdit* MainWindowView::AddEdit(const char* name, TEdit& field) {
     edit->setObjectName(QString::fromLatin1(name));
     edit->setMinimumWidth(230);
     edit->setCursorPosition(0);
+    if (!field.Hint.empty()) edit->setToolTip(ToQt(field.Hint));
     edits_[FieldNumber(name)] = edit;
     // textEdited comes from the user only, so the model's own changes do not echo back.
     connect(edit, &QLineEdit::textEdited, this, [this, &field](const QString& text) {

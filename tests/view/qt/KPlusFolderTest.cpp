@@ -178,7 +178,7 @@ private slots:
         TForm1Services& services = options.Services;
         services.Locale = russian;
         services.IsProcessRunning = [](const std::string&, bool) { return false; };
-        services.PingHost = [](const std::string&) { return 1; };
+        services.PingHost = [](const std::string&, std::uint16_t) { return 1; };
         services.SendUsrMail = [&server, russian](const delivery::UsrMail& mail) {
             delivery::MailJobSeams seams;
             seams.Port = static_cast<std::uint16_t>(server.Port());

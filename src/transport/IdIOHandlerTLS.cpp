@@ -1,0 +1,113 @@
+#include "transport/IdIOHandlerTLS.h"
+
+#include "transport/IdException.h"
+#include "transport/IdTLSException.h"
+
+TIdIOHandlerTLS::TIdIOHandlerTLS(TIdBaseComponent* owner) : TIdIOHandlerSocket(owner) {}
+
+TIdIOHandlerTLS::~TIdIOHandlerTLS() { TIdIOHandlerTLS::CloseHandle(); }
+
+std::string TIdIOHandlerTLS::TLSVersion() const { return session_ ? session_->Version() : std::string(); }
+
+void TIdIOHandlerTLS::StartTLS(const std::string& host, int limitMs) {
+    if (!Connected()) throw EIdClosedSocket();
+    host_ = host;
+    lastError_ = pendingError_ = 0;
+    platform::TlsClientSettings settings;
+    settings.HostName = host;
+    settings.Anchors = Anchors;
+    settings.AcceptedCertificate = AcceptedCertificate;
+    try {
+        session_ = platform::StartTlsClient(Binding()->Handle(), settings, limitMs);
+    } catch (const platform::TlsError& error) {
+        CloseHandle();
+        using platform::TlsFault;
+        switch (error.Fault()) {
+            case TlsFault::TimedOut: throw EIdReadTimeout();
+            case TlsFault::Socket: throw EIdSocketError(error.SocketError());
+            case TlsFault::Certificate: throw EIdTLSCertificateError(host, error.Certificate());
+            case TlsFault::Alert:
+                throw EIdTLSError("TLS handshake with " + host + " failed: the server sent the alert \"" +
+                                  error.Message() + "\".");
+            case TlsFault::Closed:
+            case TlsFault::Truncated:
+                throw EIdTLSError("TLS handshake with " + host + " failed: the server closed the connection.");
+            case TlsFault::Protocol: break;
+        }
+        throw EIdTLSError("TLS handshake with " + host + " failed: " + error.Message() + ".");
+    }
+}
+
+void TIdIOHandlerTLS::RaiseSessionError(const platform::TlsError& error) {
+    CloseHandle();
+    using platform::TlsFault;
+    switch (error.Fault()) {
+        case TlsFault::Truncated:
+        case TlsFault::Closed: throw EIdTLSStreamCut(host_);
+        case TlsFault::Alert:
+            throw EIdTLSError("The server " + host_ + " ended the TLS session with the alert \"" + error.Message() +
+                              "\".");
+        default: break;
+    }
+    throw EIdTLSError("TLS error on the connection to " + host_ + ": " + error.Message() + ".");
+}
+
+void TIdIOHandlerTLS::CloseHandle() {
+    if (session_) {
+        if (Connected()) session_->Close();
+        session_.reset();
+    }
+    TIdIOHandlerSocket::CloseHandle();
+}
+
+bool TIdIOHandlerTLS::WaitReadable(int limitMs) {
+    if (!session_) return TIdIOHandlerSocket::WaitReadable(limitMs);
+    if (!Connected()) throw EIdConnClosedGracefully();
+    if (pendingError_ != 0) return true;
+    try {
+        return session_->WaitReadable(limitMs);
+    } catch (const platform::TlsError& error) {
+        if (error.Fault() != platform::TlsFault::Socket) RaiseSessionError(error);
+        pendingError_ = error.SocketError();
+        return true;
+    }
+}
+
+std::int64_t TIdIOHandlerTLS::ReceiveBytes(void* buffer, std::int64_t count) {
+    if (!session_) return TIdIOHandlerSocket::ReceiveBytes(buffer, count);
+    if (!Connected()) throw EIdClosedSocket();
+    if (pendingError_ != 0) {
+        lastError_ = pendingError_;
+        pendingError_ = 0;
+        return -1;
+    }
+    try {
+        return static_cast<std::int64_t>(session_->Receive(buffer, static_cast<std::size_t>(count)));
+    } catch (const platform::TlsError& error) {
+        if (error.Fault() != platform::TlsFault::Socket) RaiseSessionError(error);
+        lastError_ = error.SocketError();
+        return -1;
+    }
+}
+
+std::int64_t TIdIOHandlerTLS::SendBytes(const void* buffer, std::int64_t count) {
+    if (!session_) return TIdIOHandlerSocket::SendBytes(buffer, count);
+    if (!Connected()) throw EIdClosedSocket();
+    try {
+        session_->Send(buffer, static_cast<std::size_t>(count), sendLimitMs_);
+        return count;
+    } catch (const platform::TlsError& error) {
+        // A send that makes no progress reads as the socket's own would: nothing more went.
+        if (error.Fault() == platform::TlsFault::TimedOut) lastError_ = platform::sockerr::WouldBlock;
+        else if (error.Fault() == platform::TlsFault::Socket) lastError_ = error.SocketError();
+        else RaiseSessionError(error);
+        return -1;
+    }
+}
+
+void TIdIOHandlerTLS::SetSendTimeout(int limitMs) {
+    sendLimitMs_ = limitMs;
+    TIdIOHandlerSocket::SetSendTimeout(limitMs);
+}
+
+int TIdIOHandlerTLS::LastError() const { return session_ ? lastError_ : TIdIOHandlerSocket::LastError(); }

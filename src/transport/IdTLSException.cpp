@@ -1,0 +1,39 @@
+#include "transport/IdTLSException.h"
+
+namespace {
+
+std::string FaultText(const std::string& host, const platform::CertificateReport& report) {
+    switch (report.Fault) {
+        case platform::CertificateFault::Untrusted:
+            return "is not trusted: no trusted authority signed it (" + report.Detail + ")";
+        case platform::CertificateFault::Expired: return "has expired";
+        case platform::CertificateFault::NotYetValid: return "is not valid yet";
+        case platform::CertificateFault::WrongName: return "does not name " + host + ": it was issued for another name";
+        case platform::CertificateFault::Other: break;
+    }
+    return "failed the check: " + report.Detail;
+}
+
+}  // namespace
+
+EIdTLSCertificateError::EIdTLSCertificateError(const std::string& host, platform::CertificateReport report)
+    : EIdTLSError(MessageOf(host, report)), report_(std::move(report)) {}
+
+std::string EIdTLSCertificateError::MessageOf(const std::string& host, const platform::CertificateReport& report) {
+    const std::string fingerprint = report.Sha256.empty() ? std::string("unknown")
+                                                          : platform::FingerprintText(report.Sha256);
+    std::string text = "The TLS certificate of the server " + host + " " + FaultText(host, report) + ".\r\n";
+    text += "Subject: " + (report.Subject.empty() ? std::string("unknown") : report.Subject) + "\r\n";
+    text += "SHA-256 fingerprint: " + fingerprint + "\r\n";
+    text += "If this is the server's own certificate, put this fingerprint into CertificateSHA256 in the [SMTP] "
+            "section of Delvorin.INI to accept it.";
+    return text;
+}
+
+EIdTLSStreamCut::EIdTLSStreamCut(const std::string& host)
+    : EIdTLSError("The TLS connection to " + host +
+                  " was cut off: the stream ended without the server's closing notice.") {}
+
+EIdTLSNotOffered::EIdTLSNotOffered(const std::string& host)
+    : EIdTLSError("The server " + host +
+                  " does not offer STARTTLS, and Security=starttls does not allow sending without TLS.") {}

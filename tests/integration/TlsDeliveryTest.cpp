@@ -1,0 +1,233 @@
+// The mail job over TLS against Debian's aiosmtpd (STARTTLS and implicit TLS) with certificates of
+// the test run's own authority, which is the only one the client trusts here.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/CodePage1251.h"
+#include "base/DateTime.h"
+#include "platform/Clock.h"
+#include "coding/IdCoderMIME.h"
+#include "delivery/MailFailure.h"
+#include "delivery/MailJob.h"
+#include "platform/Locale.h"
+#include "support/MailCheck.h"
+#include "support/ScratchDir.h"
+#include "support/SmtpTestServer.h"
+#include "support/TcpRelay.h"
+#include "support/TestCertificates.h"
+#include "transport/IdException.h"
+#include "transport/IdTLSException.h"
+
+namespace {
+
+using delivery::UsrMail;
+
+const char* const Login = "engineer";
+const char* const Password = "pa55 w0rd only for TLS";
+
+// The message is dated when it is written; the same moment every time makes the same bytes.
+class FixedClock final : public platform::Clock {
+public:
+    base::TDateTime Now() const override { return base::EncodeDate(2010, 6, 21) + base::EncodeTime(10, 45, 12, 0); }
+    platform::TimeZoneInfo TimeZone() const override { return {}; }
+};
+const FixedClock Clock;
+
+std::string RandomBytes(std::size_t size) {
+    std::mt19937 random(20260105);
+    std::string bytes(size, '\0');
+    for (char& b : bytes) b = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+class TlsDelivery : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        certsDir_ = new support::ScratchDir();
+        certs_ = new support::TestCertificates(certsDir_->Path());
+    }
+    static void TearDownTestSuite() {
+        delete certs_;
+        delete certsDir_;
+    }
+
+    // A server that takes a login (and, over TLS, only after TLS), with the named certificate.
+    std::unique_ptr<support::SmtpTestServer> Server(const std::string& mode, const std::string& cert = "good") {
+        support::SmtpTestServerOptions options;
+        options.User = Login;
+        options.Password = Password;
+        options.AuthRequired = true;
+        support::SmtpTestServerTls tls;
+        if (!mode.empty()) tls = {mode, certs_->Pem(cert), certs_->Key(cert)};
+        return std::make_unique<support::SmtpTestServer>(dir_.File("in" + std::to_string(++servers_)), options, tls);
+    }
+
+    UsrMail Job(int port, const std::string& security) const {
+        UsrMail mail;
+        mail.Lines.Add(base::W("Пополнение прошло успешно"));
+        mail.Lines.Add(".a line that starts with a dot");
+        mail.DateText = "21.06.2010";
+        mail.ClientName = base::W("ООО Ромашка_21.06.2010");
+        mail.Sender = "kplus@example.org";
+        mail.Recipient = "engineer@example.org";
+        mail.Server = "127.0.0.1:" + std::to_string(port);
+        mail.Subject = base::W("USR ООО Ромашка_21.06.2010");
+        mail.AttachPath = usr_;
+        mail.Attach = true;
+        mail.Login = Login;
+        mail.Password = Password;
+        mail.UseLogin = true;
+        mail.Security = security;
+        return mail;
+    }
+
+    static delivery::MailJobSeams Seams() {
+        delivery::MailJobSeams seams;
+        seams.Locale = platform::LocaleFromName("ru_RU.UTF-8");
+        seams.TlsAnchors.Pem = certs_->AuthorityPem();
+        seams.ReadTimeoutMs = 10000;
+        seams.Clock = &Clock;
+        return seams;
+    }
+
+    static inline support::ScratchDir* certsDir_ = nullptr;
+    static inline support::TestCertificates* certs_ = nullptr;
+    support::ScratchDir dir_;
+    int servers_ = 0;
+    std::string usr_ = dir_.Write("CONS0001.USR", RandomBytes(300 * 1024));
+};
+
+// The same job goes plain, after STARTTLS and in implicit TLS; the server gets the same bytes each
+// time, and a listener on the wire sees the login only on the plain way.
+TEST_F(TlsDelivery, SendsTheSameMessageInEveryModeAndTheLoginOnlyInsideTls) {
+    struct Way {
+        std::string serverMode;
+        std::string security;
+        bool loginVisible;
+    };
+    const std::string passwordOnWire = EncodeTextOnce<TIdEncoderMIME>(Password);
+    std::vector<std::string> messages;
+    for (const Way& way : {Way{"", "auto", true}, Way{"starttls", "auto", false}, Way{"starttls", "starttls", false},
+                           Way{"implicit", "tls", false}}) {
+        SCOPED_TRACE(way.serverMode + " / " + way.security);
+        const auto server = Server(way.serverMode);
+        support::TcpRelay wire(server->Port());
+        delivery::SendUsrMail(Job(wire.Port(), way.security), Seams());
+
+        const auto received = server->Messages();
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_NE(support::SmtpTestServer::EnvelopeOf(received[0]).find("login engineer\n"), std::string::npos);
+        messages.push_back(support::ReadFileBytes(received[0]));
+        const std::string seen = wire.ClientBytes();
+        EXPECT_EQ(seen.find(passwordOnWire) != std::string::npos, way.loginVisible);
+        EXPECT_EQ(seen.find("AUTH LOGIN") != std::string::npos, way.loginVisible);
+        EXPECT_EQ(seen.find("MAIL FROM:") != std::string::npos, way.loginVisible) << "the envelope is covered too";
+        EXPECT_EQ(seen.find(Password), std::string::npos);
+    }
+    for (std::size_t i = 1; i < messages.size(); ++i) EXPECT_TRUE(messages[i] == messages[0]) << "way " << i;
+    const auto check = support::CheckMail(dir_.Write("tls.eml", messages.back()),
+                                          {"--attachment", "CONS0001.USR=" + usr_});
+    EXPECT_TRUE(check.Ok) << check.Output;
+}
+
+struct CertificateCase {
+    const char* Name;
+    const char* ServerMode;
+    const char* Cert;
+    // The setting as the engineer writes it: "" none, "colons" the cert's own fingerprint as shown,
+    // "plain" the same in lower case without colons, "other" another certificate's.
+    const char* Fingerprint;
+    bool SystemStore;  // trust the machine's store instead of the test authority
+    // Empty: delivered. Else the words that say which fault, and the subject shown.
+    const char* Fault;
+    const char* Subject;
+};
+
+class CertificateCheck : public TlsDelivery, public testing::WithParamInterface<CertificateCase> {};
+
+TEST_P(CertificateCheck, AcceptsOrNamesTheFault) {
+    const CertificateCase& c = GetParam();
+    const auto server = Server(c.ServerMode, c.Cert);
+    UsrMail mail = Job(server->Port(), std::string(c.ServerMode) == "implicit" ? "tls" : "starttls");
+    const std::string shown = certs_->Fingerprint(c.Cert);
+    const std::string fingerprint = c.Fingerprint;
+    if (fingerprint == "colons") mail.CertificateSHA256 = shown;
+    if (fingerprint == "other") mail.CertificateSHA256 = certs_->Fingerprint("good");
+    if (fingerprint == "plain") {
+        for (const char ch : shown)
+            if (ch != ':') mail.CertificateSHA256 += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    }
+    delivery::MailJobSeams seams = Seams();
+    if (c.SystemStore) seams.TlsAnchors.Pem.clear();
+
+    if (std::string(c.Fault).empty()) {
+        delivery::SendUsrMail(mail, seams);
+        EXPECT_EQ(server->Messages().size(), 1u);
+        return;
+    }
+    try {
+        delivery::SendUsrMail(mail, seams);
+        ADD_FAILURE() << "delivered";
+    } catch (const EIdTLSCertificateError& error) {
+        const std::string text = error.what();
+        for (const std::string& part : {std::string("The TLS certificate of the server 127.0.0.1 ") + c.Fault,
+                                       std::string("Subject: ") + c.Subject, "SHA-256 fingerprint: " + shown,
+                                       std::string("CertificateSHA256 in the [SMTP] section")})
+            EXPECT_NE(text.find(part), std::string::npos) << "no \"" << part << "\" in:\n" << text;
+        EXPECT_FALSE(delivery::IsTransientMailFailure(error));
+    }
+    EXPECT_TRUE(server->Messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CertificateCheck,
+    testing::Values(
+        CertificateCase{"Expired", "implicit", "expired", "", false, "has expired", "CN=localhost"},
+        CertificateCase{"AnotherName", "starttls", "wrongname", "", false, "does not name 127.0.0.1",
+                        "CN=other.example"},
+        CertificateCase{"SelfSigned", "implicit", "selfsigned", "", false, "is not trusted", "CN=localhost"},
+        CertificateCase{"SelfSignedWithAnotherFingerprint", "starttls", "selfsigned", "other", false,
+                        "is not trusted", "CN=localhost"},
+        CertificateCase{"SelfSignedWithItsFingerprint", "starttls", "selfsigned", "colons", false, "", ""},
+        CertificateCase{"SelfSignedWithItsFingerprintInLowerCase", "implicit", "selfsigned", "plain", false, "", ""},
+        CertificateCase{"OurAuthorityIsNotInTheSystemStore", "implicit", "good", "", true, "is not trusted",
+                        "CN=localhost"},
+        CertificateCase{"AuthoritySigned", "starttls", "good", "", false, "", ""}),
+    [](const testing::TestParamInfo<CertificateCase>& info) { return std::string(info.param.Name); });
+
+// A connection cut in the middle of the message is a failure, never a delivery.
+TEST_F(TlsDelivery, ACutInTheMiddleOfTheMessageFailsTheJob) {
+    usr_ = dir_.Write("CONS0001.USR", RandomBytes(4 * 1024 * 1024));
+    const auto server = Server("implicit");
+    support::TcpRelay wire(server->Port(), 512 * 1024);
+    try {
+        delivery::SendUsrMail(Job(wire.Port(), "tls"), Seams());
+        ADD_FAILURE() << "delivered";
+    } catch (const EIdException& error) {
+        EXPECT_TRUE(dynamic_cast<const EIdSocketError*>(&error) != nullptr ||
+                    dynamic_cast<const EIdTLSStreamCut*>(&error) != nullptr)
+            << error.what();
+    }
+    EXPECT_TRUE(wire.WasCut());
+    EXPECT_TRUE(server->Messages().empty());
+}
+
+// A server that stops taking the message holds the job no longer than the time-out, TLS or not.
+TEST_F(TlsDelivery, AServerThatStopsTakingDataTimesOut) {
+    usr_ = dir_.Write("CONS0001.USR", RandomBytes(24 * 1024 * 1024));
+    const auto server = Server("implicit");
+    support::TcpRelay wire(server->Port(), 256 * 1024, support::TcpRelay::Fault::Stall);
+    delivery::MailJobSeams seams = Seams();
+    seams.ReadTimeoutMs = 1000;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(delivery::SendUsrMail(Job(wire.Port(), "tls"), seams), EIdWriteTimeout);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    EXPECT_TRUE(wire.WasCut());
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#!/bin/sh
+# Makes a throw-away certificate authority and server certificates for the TLS tests in folder $1:
+#   ca.pem                         the authority the tests trust (and nothing else)
+#   good.pem, good.key             localhost and 127.0.0.1, valid now, signed by the authority
+#   expired.pem, expired.key       the same names, valid only in January 2020
+#   wrongname.pem, wrongname.key   other.example only, valid now, signed by the authority
+#   selfsigned.pem, selfsigned.key localhost and 127.0.0.1, valid now, signed by itself
+# Keys are made anew at every run; nothing here is secret or kept.
+set -eu
+out=$1
+mkdir -p "$out"
+cd "$out"
+rm -rf ca.db && mkdir ca.db
+: > ca.db/index.txt
+echo 1000 > ca.db/serial
+
+cat > ca.cnf <<'CNF'
+[ca]
+default_ca = test_ca
+[test_ca]
+dir = ca.db
+database = $dir/index.txt
+serial = $dir/serial
+new_certs_dir = $dir
+default_md = sha256
+policy = any
+unique_subject = no
+copy_extensions = none
+[any]
+commonName = supplied
+[server_local]
+basicConstraints = critical,CA:FALSE
+keyUsage = critical,digitalSignature
+extendedKeyUsage = serverAuth
+subjectAltName = DNS:localhost,IP:127.0.0.1
+[server_other]
+basicConstraints = critical,CA:FALSE
+keyUsage = critical,digitalSignature
+extendedKeyUsage = serverAuth
+subjectAltName = DNS:other.example
+[authority]
+basicConstraints = critical,CA:TRUE
+keyUsage = critical,keyCertSign,cRLSign
+subjectKeyIdentifier = hash
+CNF
+
+ec="-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
+openssl req -x509 $ec -keyout ca.key -out ca.pem -days 30 -subj "/CN=Delvorin Test Authority" \
+    -config ca.cnf -extensions authority 2>/dev/null
+
+# name, subject, extensions, then the dates openssl ca takes (empty: from now on, for 30 days)
+issue() {
+    openssl req -new $ec -keyout "$1.key" -out "$1.csr" -subj "$2" 2>/dev/null
+    if [ -n "${4:-}" ]; then dates="-startdate $4 -enddate $5"; else dates="-days 30"; fi
+    openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -in "$1.csr" -out "$1.pem" -notext \
+        -extensions "$3" $dates 2>/dev/null
+    rm -f "$1.csr"
+}
+issue good "/CN=localhost" server_local
+issue expired "/CN=localhost" server_local 20200101000000Z 20200201000000Z
+issue wrongname "/CN=other.example" server_other
+
+openssl req -x509 $ec -keyout selfsigned.key -out selfsigned.pem -days 30 -subj "/CN=localhost" \
+    -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" 2>/dev/null
