@@ -1,7 +1,8 @@
 #include "delivery/ProcessWatch.h"
 
 #include <gtest/gtest.h>
-#include <sys/prctl.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -167,27 +168,36 @@ TEST_F(RealProcesses, ProgramUnderWineIsListedAsTheProgram) {
     EXPECT_TRUE(IsProcessRunning("cons.exe", false)) << "also in the whole process list";
 }
 
-// Children that only wait, each gone when killed or when this test program ends.
+// Children that only wait: each a cat reading one pipe whose only writer is this test, so all end
+// when it closes, or when the test program ends however it ends. Spawned, not forked: a fork of a
+// sanitizer build costs milliseconds each.
 class IdleChildren {
 public:
     explicit IdleChildren(int count) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        writer_ = fds[1];
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+        char program[] = "/bin/cat";
+        char* argv[] = {program, nullptr};
         for (int i = 0; i < count; ++i) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                prctl(PR_SET_PDEATHSIG, SIGKILL);
-                for (;;) pause();
-            }
-            if (pid < 0) break;
+            pid_t pid = 0;
+            if (posix_spawn(&pid, program, &actions, nullptr, argv, environ) != 0) break;
             pids_.push_back(pid);
         }
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[0]);
     }
     ~IdleChildren() {
-        for (pid_t pid : pids_) kill(pid, SIGKILL);
+        if (writer_ >= 0) close(writer_);
         for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
     }
     std::size_t Count() const { return pids_.size(); }
 
 private:
+    int writer_ = -1;
     std::vector<pid_t> pids_;
 };
 

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "base/CodePage1251.h"
 #include "base/Exception.h"
+#include "platform/SystemText.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -44,6 +46,17 @@ TEST_F(Autostart, ArgumentsFollowTheExecutableEachAsOneArgument) {
     EXPECT_EQ(support::ReadFileBytes(machine_ + "/Delvorin.desktop"),
               "[Desktop Entry]\nType=Application\nName=Delvorin\n"
               "Exec=\"/usr/bin/Delvorin\" \"/home/u/.wine/drive_c/K Plus \\\\$1\"\n"
+              "Terminal=false\nX-GNOME-Autostart-enabled=true\n");
+}
+
+// The program's paths are in its code page; a desktop entry is UTF-8, as the file system's names are.
+TEST_F(Autostart, CyrillicPathsAreWrittenInUtf8) {
+    platform::SetWorkingCodePage(1251);
+    XdgAutostart store({machine_, user_});
+    store.Write("Delvorin", base::W("/opt/Консультант/Delvorin"), {base::W("/home/u/К+")});
+    EXPECT_EQ(support::ReadFileBytes(machine_ + "/Delvorin.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Delvorin\n"
+              "Exec=\"/opt/Консультант/Delvorin\" \"/home/u/К+\"\n"
               "Terminal=false\nX-GNOME-Autostart-enabled=true\n");
 }
 

@@ -18,14 +18,23 @@ DesktopProgram::DesktopProgram(DesktopOptions options)
     form_->Dispatch([this] { about_->LoadWebAddress(form_->SettingsPath()); });
     aboutWindow_ = std::make_unique<AboutWindow>(*about_, mainWindow_->Handle());
 
-    tray_ = std::make_unique<TrayIcon>(ProgramIcon(GetSystemMetrics(SM_CXSMICON)), ToWide(form_->RzTrayIcon1.Hint));
+    mailLog_ = std::make_unique<MailLogWindow>(form_->MailLog);
+
+    tray_ = std::make_unique<TrayIcon>(ProgramIcon(GetSystemMetrics(SM_CXSMICON)), ToWide(form_->TrayHint()));
     tray_->OnRestore = [this] { form_->Dispatch(&TForm1::RzTrayIcon1Click); };
-    host_.Attach(mainWindow_.get(), aboutWindow_.get(), tray_.get());
+    tray_->AddMenuItem(ToWide(form_->MenuOpen.Caption), [this] { form_->Dispatch(&TForm1::RzTrayIcon1Click); });
+    const int test =
+        tray_->AddMenuItem(ToWide(form_->MenuTest.Caption), [this] { form_->Dispatch(&TForm1::Button3Click); });
+    tray_->AddMenuItem(ToWide(form_->MenuLog.Caption), [this] { form_->Dispatch(&TForm1::Button4Click); });
+    tray_->AddMenuItem(ToWide(form_->MenuExit.Caption), [this] { form_->Dispatch(&TForm1::Button2Click); });
+    mainWindow_->OnStatusChanged = [this] { tray_->SetHint(ToWide(form_->TrayHint())); };
+    mainWindow_->OnTestLetterChanged = [this, test] { tray_->EnableMenuItem(test, !form_->TestLetterBusy()); };
+    host_.Attach(mainWindow_.get(), aboutWindow_.get(), tray_.get(), mailLog_.get());
 }
 
 DesktopProgram::~DesktopProgram() {
     Finish();
-    host_.Attach(nullptr, nullptr, nullptr);
+    host_.Attach(nullptr, nullptr, nullptr, nullptr);
 }
 
 void DesktopProgram::Show() {

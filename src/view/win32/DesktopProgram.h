@@ -9,6 +9,7 @@
 #include "app/Unit1.h"
 #include "platform/Shell.h"
 #include "view/win32/AboutWindow.h"
+#include "view/win32/MailLogWindow.h"
 #include "view/win32/MainWindow.h"
 #include "view/win32/TrayIcon.h"
 #include "view/win32/Win32ApplicationHost.h"
@@ -43,6 +44,7 @@ public:
     TAboutBox& About() { return *about_; }
     AboutWindow& AboutBox() { return *aboutWindow_; }
     TrayIcon& Tray() { return *tray_; }
+    MailLogWindow& MailLog() { return *mailLog_; }
 
 private:
     Win32TimerService timers_;
@@ -52,6 +54,7 @@ private:
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<TAboutBox> about_;
     std::unique_ptr<AboutWindow> aboutWindow_;
+    std::unique_ptr<MailLogWindow> mailLog_;
     std::unique_ptr<TrayIcon> tray_;
     bool finished_ = false;
 };

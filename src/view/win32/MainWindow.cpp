@@ -84,6 +84,10 @@ MainWindow::MainWindow(TForm1& model)
             SendMessageW(Item(kCheckBox1), BM_SETCHECK, model_.CheckBox1.Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
         else if (controlName == "Visible")
             FollowModelVisibility();
+        else if (controlName == "Status")
+            ShowStatus();
+        else if (controlName == "Button3")
+            ShowTestLetterState();
         else
             ShowField(controlName);
     };
@@ -123,33 +127,38 @@ void MainWindow::CreateControls() {
     const DWORD edit = WS_TABSTOP | ES_AUTOHSCROLL;
     const HFONT regular = fonts_.Regular();
     AddControl(L"STATIC", "", SS_OWNERDRAW, 0, kImage1, 14, 10, 128, 96, regular);
-    AddControl(L"STATIC", model_.Label1.Caption, SS_CENTER | SS_NOPREFIX, 0, kLabel1, 148, 38, 330, 42,
+    AddControl(L"STATIC", model_.Label1.Caption, SS_CENTER | SS_NOPREFIX, 0, kLabel1, 152, 38, 364, 42,
                fonts_.Title());
-    AddControl(L"STATIC", "", SS_OWNERDRAW | SS_NOTIFY, 0, kImage2, 484, 10, 32, 32, regular);
+    AddControl(L"STATIC", "", SS_OWNERDRAW | SS_NOTIFY, 0, kImage2, 526, 10, 32, 32, regular);
 
-    AddControl(L"STATIC", model_.Label3.Caption, SS_NOPREFIX, 0, kLabel3, 14, 116, 243, 16, regular);
-    AddControl(L"EDIT", model_.Edit2.Text(), edit, WS_EX_CLIENTEDGE, kEdit1 + 1, 14, 134, 243, 22, regular);
-    AddControl(L"STATIC", model_.Label2.Caption, SS_NOPREFIX, 0, kLabel2, 14, 166, 243, 16, regular);
-    AddControl(L"EDIT", model_.Edit4.Text(), edit, WS_EX_CLIENTEDGE, kEdit1 + 3, 14, 184, 243, 22, regular);
-    AddControl(L"STATIC", model_.Label4.Caption, SS_NOPREFIX, 0, kLabel4, 14, 220, 243, 16, fonts_.Bold());
-    AddControl(L"EDIT", model_.Edit3.Text(), edit, WS_EX_CLIENTEDGE, kEdit1 + 2, 14, 238, 243, 22, regular);
-    AddControl(L"EDIT", model_.Edit5.Text(), edit, WS_EX_CLIENTEDGE, kEdit1 + 4, 14, 264, 243, 22, regular);
-    AddControl(L"EDIT", model_.Edit8.Text(), edit, WS_EX_CLIENTEDGE, kEdit1 + 7, 14, 290, 243, 22, regular);
-    AddControl(L"EDIT", model_.Edit9.Text(), edit | ES_PASSWORD, WS_EX_CLIENTEDGE, kEdit1 + 8, 14, 316, 243, 22,
+    AddControl(L"STATIC", model_.Label3.Caption, SS_NOPREFIX, 0, kLabel3, 14, 116, 264, 16, regular);
+    AddControl(L"EDIT", model_.Edit2.Text(), edit, WS_EX_CLIENTEDGE, kEdit1 + 1, 14, 134, 264, 22, regular);
+    AddControl(L"STATIC", model_.Label2.Caption, SS_NOPREFIX, 0, kLabel2, 14, 166, 264, 16, regular);
+    AddControl(L"EDIT", model_.Edit4.Text(), edit, WS_EX_CLIENTEDGE, kEdit1 + 3, 14, 184, 264, 22, regular);
+    AddControl(L"STATIC", model_.Label4.Caption, SS_NOPREFIX, 0, kLabel4, 14, 220, 264, 16, fonts_.Bold());
+    AddControl(L"EDIT", model_.Edit3.Text(), edit, WS_EX_CLIENTEDGE, kEdit1 + 2, 14, 238, 264, 22, regular);
+    AddControl(L"EDIT", model_.Edit5.Text(), edit, WS_EX_CLIENTEDGE, kEdit1 + 4, 14, 264, 264, 22, regular);
+    AddControl(L"EDIT", model_.Edit8.Text(), edit, WS_EX_CLIENTEDGE, kEdit1 + 7, 14, 290, 264, 22, regular);
+    AddControl(L"EDIT", model_.Edit9.Text(), edit | ES_PASSWORD, WS_EX_CLIENTEDGE, kEdit1 + 8, 14, 316, 264, 22,
                regular);
 
-    AddControl(L"STATIC", model_.Label5.Caption, SS_NOPREFIX, 0, kLabel5, 273, 116, 243, 30, regular);
+    AddControl(L"STATIC", model_.Label5.Caption, SS_NOPREFIX, 0, kLabel5, 294, 116, 264, 30, regular);
     HWND memo = AddControl(L"EDIT", "", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL,
-                           WS_EX_CLIENTEDGE, kMemo1, 273, 148, 243, 200, regular);
+                           WS_EX_CLIENTEDGE, kMemo1, 294, 148, 264, 200, regular);
     showing_ = true;
     SetWindowTextW(memo, MemoText(model_.Memo1).c_str());
     showing_ = false;
 
+    AddControl(L"STATIC", "", SS_NOPREFIX | SS_SUNKEN, 0, kStatusLine, 14, 356, 544, 42, regular);
     HWND remember = AddControl(L"BUTTON", model_.CheckBox1Caption, WS_TABSTOP | BS_AUTOCHECKBOX, 0, kCheckBox1, 14, 359,
-                               110, 20, regular);
+                               94, 20, regular);
     SendMessageW(remember, BM_SETCHECK, model_.CheckBox1.Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
-    AddControl(L"BUTTON", model_.Button1.Caption, WS_TABSTOP | BS_PUSHBUTTON, 0, kButton1, 286, 358, 110, 22, regular);
-    AddControl(L"BUTTON", model_.Button2.Caption, WS_TABSTOP | BS_PUSHBUTTON, 0, kButton2, 406, 358, 110, 22, regular);
+    // A flat button, its text alone: drawn here.
+    AddControl(L"BUTTON", model_.Button4.Caption, WS_TABSTOP | BS_OWNERDRAW, 0, kButton4, 118, 358, 80, 22, regular);
+    AddControl(L"BUTTON", model_.Button1.Caption, WS_TABSTOP | BS_PUSHBUTTON, 0, kButton1, 208, 358, 110, 22, regular);
+    AddControl(L"BUTTON", model_.Button3.Caption, WS_TABSTOP | BS_PUSHBUTTON, 0, kButton3, 328, 358, 110, 22, regular);
+    AddControl(L"BUTTON", model_.Button2.Caption, WS_TABSTOP | BS_PUSHBUTTON, 0, kButton2, 448, 358, 110, 22, regular);
+    ShowStatus();
 
     tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
@@ -157,6 +166,46 @@ void MainWindow::CreateControls() {
     SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
     AddHint(Item(kImage2), model_.Image2.Hint);
     AddHint(window_, model_.Hint);
+    const TEdit* fields[] = {&model_.Edit2, &model_.Edit3, &model_.Edit4, &model_.Edit5, &model_.Edit8, &model_.Edit9};
+    const int numbers[] = {2, 3, 4, 5, 8, 9};
+    for (int i = 0; i < 6; ++i)
+        if (!fields[i]->Hint.empty()) AddHint(Item(static_cast<Control>(kEdit1 + numbers[i] - 1)), fields[i]->Hint);
+}
+
+void MainWindow::PlaceBottomRow(bool withStatus) {
+    const int shift = withStatus ? kStatusBand : 0;
+    const struct {
+        Control id;
+        int x, y;
+    } row[] = {{kCheckBox1, 14, 359}, {kButton4, 118, 358}, {kButton1, 208, 358}, {kButton3, 328, 358},
+               {kButton2, 448, 358}};
+    for (const auto& place : row)
+        SetWindowPos(Item(place.id), nullptr, place.x, place.y + shift, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT frame{0, 0, kClientWidth, kClientHeight + shift};
+    AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
+    SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MainWindow::ShowStatus() {
+    const std::wstring text = LabelText(model_.StatusText());
+    HWND status = Item(kStatusLine);
+    // Its own flag: the window itself may not be shown yet.
+    const bool shown = (GetWindowLongPtrW(status, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (WindowText(status) != text) SetWindowTextW(status, text.c_str());
+    if (shown != !text.empty()) {
+        ShowWindow(status, text.empty() ? SW_HIDE : SW_SHOWNA);
+        PlaceBottomRow(!text.empty());
+    }
+    if (OnStatusChanged) OnStatusChanged();
+}
+
+void MainWindow::ShowTestLetterState() {
+    const bool busy = model_.TestLetterBusy();
+    HWND test = Item(kButton3);
+    EnableWindow(test, busy ? FALSE : TRUE);
+    SetWindowTextW(test, ToWide(busy ? model_.Button3BusyCaption : model_.Button3.Caption).c_str());
+    if (OnTestLetterChanged) OnTestLetterChanged();
 }
 
 void MainWindow::Centre() {
@@ -227,6 +276,10 @@ void MainWindow::OnCommand(int id, int code, HWND control) {
         model_.Dispatch(&TForm1::Button1Click);
     } else if (id == kButton2 && code == BN_CLICKED) {
         model_.Dispatch(&TForm1::Button2Click);
+    } else if (id == kButton3 && code == BN_CLICKED) {
+        model_.Dispatch(&TForm1::Button3Click);
+    } else if (id == kButton4 && code == BN_CLICKED) {
+        model_.Dispatch(&TForm1::Button4Click);
     } else if (id == kImage2 && code == STN_CLICKED) {
         model_.Dispatch(&TForm1::Image2Click);
     } else if (id == kCheckBox1 && code == BN_CLICKED) {
@@ -266,6 +319,20 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DRAWITEM: {
             const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
             FillRect(item->hDC, &item->rcItem, face_);
+            if (item->CtlID == kButton4) {
+                RECT text = item->rcItem;
+                if (item->itemState & ODS_SELECTED) OffsetRect(&text, 1, 1);
+                SetBkMode(item->hDC, TRANSPARENT);
+                SetTextColor(item->hDC, GetSysColor(COLOR_BTNTEXT));
+                const std::wstring caption = WindowText(item->hwndItem);
+                DrawTextW(item->hDC, caption.c_str(), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+                if (item->itemState & ODS_FOCUS) {
+                    RECT focus = item->rcItem;
+                    InflateRect(&focus, -2, -2);
+                    DrawFocusRect(item->hDC, &focus);
+                }
+                return TRUE;
+            }
             (item->CtlID == kImage1 ? banner_ : aboutPicture_).Draw(item->hDC, item->rcItem);
             return TRUE;
         }
@@ -295,8 +362,8 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             PostQuitMessage(0);
             return 0;
         case WM_CLOSE:
-            // The system menu's close ends the program as "Выход" does.
-            if (!model_.Closed()) model_.Dispatch([this] { model_.Close(); });
+            // The system menu's close ends the program as "Выход" does, asking first while a job is pending.
+            if (!model_.Closed()) model_.Dispatch(&TForm1::Button2Click);
             return 0;
         case DM_GETDEFID:
             return 0;  // no default button: Enter in a field sends nothing

@@ -2,6 +2,7 @@
 // The main window on screen, viewing a TForm1: fields and model stay in step both ways.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "app/Unit1.h"
@@ -26,10 +27,15 @@ public:
         kLabel3,
         kLabel4,
         kLabel5,
+        kButton3,  // "Проверить"
+        kButton4,  // "Журнал"
+        kStatusLine,
     };
     // The client area as it is laid out.
-    static constexpr int kClientWidth = 530;
+    static constexpr int kClientWidth = 572;
     static constexpr int kClientHeight = 392;
+    // The status line, while a job is pending, adds a band above the buttons.
+    static constexpr int kStatusBand = 50;
 
     // The view takes the model's OnChanged; the model must outlive it. The window starts hidden.
     explicit MainWindow(TForm1& model);
@@ -50,6 +56,10 @@ public:
     // Ends the message loop once the running handler has returned.
     void RequestQuit();
 
+    // Runs after the status line or the test letter's state has changed (the tray follows them).
+    std::function<void()> OnStatusChanged;
+    std::function<void()> OnTestLetterChanged;
+
     // What the message loop hands to the window first (keyboard navigation between the controls).
     bool PreTranslate(MSG& message);
 
@@ -63,6 +73,9 @@ private:
     void OnCommand(int id, int code, HWND control);
     void ShowField(const std::string& controlName);
     void ShowMemo();
+    void ShowStatus();
+    void ShowTestLetterState();
+    void PlaceBottomRow(bool withStatus);
     void Centre();
 
     TForm1& model_;

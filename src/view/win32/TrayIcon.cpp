@@ -24,11 +24,43 @@ TrayIcon::TrayIcon(HICON icon, std::wstring hint) : icon_(icon), hint_(std::move
     window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                               windowClass.hInstance, nullptr);
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    menu_ = CreatePopupMenu();
 }
 
 TrayIcon::~TrayIcon() {
     Remove();
     if (window_ != nullptr) DestroyWindow(window_);
+    if (menu_ != nullptr) DestroyMenu(menu_);
+}
+
+int TrayIcon::AddMenuItem(const std::wstring& caption, std::function<void()> onClick) {
+    menuActions_.push_back(std::move(onClick));
+    const int id = static_cast<int>(menuActions_.size());
+    AppendMenuW(menu_, MF_STRING, static_cast<UINT_PTR>(id), caption.c_str());
+    return id;
+}
+
+void TrayIcon::EnableMenuItem(int id, bool enabled) {
+    ::EnableMenuItem(menu_, static_cast<UINT>(id), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
+void TrayIcon::SetHint(std::wstring hint) {
+    if (hint == hint_) return;
+    hint_ = std::move(hint);
+    if (shown_) Notify(NIM_MODIFY);
+}
+
+void TrayIcon::ShowMenu() {
+    if (menuActions_.empty()) return;
+    POINT at{};
+    GetCursorPos(&at);
+    // The menu closes when the user clicks elsewhere only if its window is in front.
+    SetForegroundWindow(window_);
+    const int chosen = static_cast<int>(
+        TrackPopupMenu(menu_, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, window_, nullptr));
+    PostMessageW(window_, WM_NULL, 0, 0);
+    // Queued: an entry that ends the program or opens a modal box must not run inside the menu's loop.
+    if (chosen > 0) PostMessageW(window_, kMenuCommand, static_cast<WPARAM>(chosen), 0);
 }
 
 bool TrayIcon::Notify(DWORD operation) {
@@ -64,6 +96,12 @@ LRESULT CALLBACK TrayIcon::WindowProc(HWND window, UINT message, WPARAM wParam, 
     if (tray != nullptr) {
         if (message == kCallbackMessage && wParam == kIconId) {
             if (LOWORD(lParam) == WM_LBUTTONUP && tray->OnRestore) tray->OnRestore();
+            if (LOWORD(lParam) == WM_RBUTTONUP) tray->ShowMenu();
+            return 0;
+        }
+        if (message == kMenuCommand) {
+            const size_t index = static_cast<size_t>(wParam) - 1;
+            if (index < tray->menuActions_.size() && tray->menuActions_[index]) tray->menuActions_[index]();
             return 0;
         }
         if (tray->taskbarCreated_ != 0 && message == tray->taskbarCreated_) {

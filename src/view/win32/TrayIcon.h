@@ -1,12 +1,13 @@
 #pragma once
-// The notification-area icon: the application's icon with a hint, no menu; a left click asks
-// for the application to come back. It has a hidden window of its own, which hears the
+// The notification-area icon: the application's icon with a hint and a menu on the right click;
+// a left click asks for the application to come back. It has a hidden window of its own, which hears the
 // desktop's broadcast when the taskbar is created again (Explorer restarted) and puts the icon
 // back.
 #include <windows.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace win32view {
 
@@ -17,8 +18,14 @@ public:
     TrayIcon(const TrayIcon&) = delete;
     TrayIcon& operator=(const TrayIcon&) = delete;
 
-    // Runs on a left click; the icon has no menu.
+    // Runs on a left click.
     std::function<void()> OnRestore;
+
+    // Adds an entry to the right-click menu, in the order added; returns its identifier.
+    int AddMenuItem(const std::wstring& caption, std::function<void()> onClick);
+    void EnableMenuItem(int id, bool enabled);
+    HMENU Menu() const { return menu_; }
+    void SetHint(std::wstring hint);
 
     // Into the notification area; false when the shell refused it.
     bool Show();
@@ -32,15 +39,20 @@ public:
     // The window whose callback message carries the icon's mouse events.
     HWND Window() const { return window_; }
     static constexpr UINT kCallbackMessage = WM_APP + 10;
+    // A menu entry chosen, run after the menu's own loop has ended.
+    static constexpr UINT kMenuCommand = WM_APP + 11;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     bool Notify(DWORD operation);
+    void ShowMenu();
 
     HWND window_ = nullptr;
     HICON icon_;
     std::wstring hint_;
     UINT taskbarCreated_ = 0;
+    HMENU menu_ = nullptr;
+    std::vector<std::function<void()>> menuActions_;
     bool shown_ = false;
 };
 

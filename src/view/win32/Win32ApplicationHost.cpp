@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "view/win32/AboutWindow.h"
+#include "view/win32/MailLogWindow.h"
 #include "view/win32/MainWindow.h"
 #include "view/win32/Pictures.h"
 #include "view/win32/TrayIcon.h"
@@ -13,10 +14,12 @@ namespace win32view {
 
 Win32ApplicationHost::Win32ApplicationHost(std::string exeName) : exeName_(std::move(exeName)) {}
 
-void Win32ApplicationHost::Attach(MainWindow* mainWindow, AboutWindow* aboutWindow, TrayIcon* trayIcon) {
+void Win32ApplicationHost::Attach(MainWindow* mainWindow, AboutWindow* aboutWindow, TrayIcon* trayIcon,
+                                  MailLogWindow* mailLog) {
     mainWindow_ = mainWindow;
     aboutWindow_ = aboutWindow;
     trayIcon_ = trayIcon;
+    mailLog_ = mailLog;
 }
 
 std::string Win32ApplicationHost::ExeName() const { return exeName_.empty() ? RunningProgramPath() : exeName_; }
@@ -36,6 +39,10 @@ void Win32ApplicationHost::RefreshTrayIcon() {
 
 void Win32ApplicationHost::ShowAboutBox() {
     if (aboutWindow_ != nullptr) aboutWindow_->ShowModal();
+}
+
+void Win32ApplicationHost::ShowMailLog() {
+    if (mailLog_ != nullptr) mailLog_->ShowLog();
 }
 
 void Win32ApplicationHost::Terminate() {

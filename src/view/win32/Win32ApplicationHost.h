@@ -8,6 +8,7 @@
 namespace win32view {
 
 class AboutWindow;
+class MailLogWindow;
 class MainWindow;
 class TrayIcon;
 
@@ -17,13 +18,14 @@ public:
     explicit Win32ApplicationHost(std::string exeName = std::string());
 
     // The windows exist only after the model that needs this host; they are attached then.
-    void Attach(MainWindow* mainWindow, AboutWindow* aboutWindow, TrayIcon* trayIcon);
+    void Attach(MainWindow* mainWindow, AboutWindow* aboutWindow, TrayIcon* trayIcon, MailLogWindow* mailLog);
 
     std::string ExeName() const override;
     void Minimize() override;
     void Restore() override;
     void RefreshTrayIcon() override;
     void ShowAboutBox() override;
+    void ShowMailLog() override;
     void Terminate() override;
 
 private:
@@ -31,6 +33,7 @@ private:
     MainWindow* mainWindow_ = nullptr;
     AboutWindow* aboutWindow_ = nullptr;
     TrayIcon* trayIcon_ = nullptr;
+    MailLogWindow* mailLog_ = nullptr;
 };
 
 // The running program's full path in the system code page, as the file calls take it.

@@ -22,4 +22,9 @@ void Win32UserDialogs::ShowError(const std::string& text) {
     MessageBoxW(Owner(), ToWide(text).c_str(), ToWide(kApplicationTitle).c_str(), MB_OK | MB_ICONERROR);
 }
 
+bool Win32UserDialogs::Ask(const std::string& text) {
+    return MessageBoxW(Owner(), ToWide(text).c_str(), ToWide(kApplicationTitle).c_str(),
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 }  // namespace win32view

@@ -15,6 +15,8 @@ public:
 
     void ShowMessage(const std::string& text) override;
     void ShowError(const std::string& text) override;
+    // Yes and No, with No as the default button.
+    bool Ask(const std::string& text) override;
 
 private:
     HWND Owner() const;

@@ -1,9 +1,11 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/Locale.h"
 #include "view/win32/DesktopProgram.h"
+#include "view/win32/WideText.h"
 
 namespace {
 
@@ -71,7 +74,7 @@ protected:
         options.Services = TForm1Services{};
         options.Services.Clock = &clock_;
         options.Services.Locale = platform::LocaleFromName("ru_RU.UTF-8");
-        options.Services.IsProcessRunning = [](const std::string&, bool) { return false; };
+        options.Services.IsProcessRunning = [this](const std::string&, bool) { return updateRunning_; };
         options.Shell = &shell_;
         program_ = std::make_unique<win32view::DesktopProgram>(std::move(options));
         program_->Show();
@@ -85,6 +88,7 @@ protected:
 
     win32test::ScratchFolder folder_;
     std::string exeName_;  // empty: Delvorin.exe in the test's folder
+    bool updateRunning_ = false;
     FixedClock clock_;
     RecordingShell shell_;
     std::unique_ptr<win32view::DesktopProgram> program_;
@@ -129,11 +133,17 @@ TEST_F(MainWindowTest, ShowsTheWindowAsDesigned) {
     EXPECT_TRUE(GetWindowLongPtrW(Item(static_cast<MainWindow::Control>(MainWindow::kEdit1 + 8)), GWL_STYLE) &
                 ES_PASSWORD);
     EXPECT_EQ(SendMessageW(Item(MainWindow::kCheckBox1), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(TextOf(Item(MainWindow::kButton3)), L"Проверить");
+    EXPECT_EQ(TextOf(Item(MainWindow::kButton4)), L"Журнал");
+    EXPECT_FALSE(IsWindowVisible(Item(MainWindow::kStatusLine)));  // no job yet
     EXPECT_EQ(GetFocus(), Item(MainWindow::kButton2));
 
-    std::vector<std::wstring> hints = ToolTexts(program_->Main().Tooltip());
-    EXPECT_EQ(hints, (std::vector<std::wstring>{L"О программе",
-                                                L"Программа для отправки USR после обновления К+  на Ваш почтовый ящик."}));
+    std::vector<std::wstring> hints{L"О программе",
+                                    L"Программа для отправки USR после обновления К+  на Ваш почтовый ящик."};
+    for (const TEdit* field : {&program_->Form().Edit2, &program_->Form().Edit3, &program_->Form().Edit4,
+                               &program_->Form().Edit5, &program_->Form().Edit8, &program_->Form().Edit9})
+        if (!field->Hint.empty()) hints.push_back(win32view::ToWide(field->Hint));
+    EXPECT_EQ(ToolTexts(program_->Main().Tooltip()), hints);
     EXPECT_EQ(program_->Tray().Hint(), L"Программа ожидает завершения пополнения");
     EXPECT_TRUE(program_->Tray().Shown());
 
@@ -235,8 +245,19 @@ TEST_F(MainWindowTest, MinimizeHidesAndTheTrayIconRestores) {
         // A desktop that has just started shows its taskbar a little later.
         ASSERT_TRUE(win32test::PumpUntil([taskbar] { return IsWindowVisible(taskbar) != FALSE; }));
         win32test::Pump(300);
+        // The right click opens the icon's menu, which stays until dismissed; it brings nothing back.
+        static bool menuSeen;
+        menuSeen = false;
+        const UINT_PTR dismiss = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) {
+            HWND menu = FindWindowW(L"#32768", nullptr);
+            if (menu != nullptr && IsWindowVisible(menu)) menuSeen = true;
+            EndMenu();
+        });
         ASSERT_TRUE(ClickTrayIcon(MOUSEEVENTF_RIGHTDOWN));
+        win32test::PumpUntil([] { return menuSeen; }, 3000);
         win32test::Pump(300);
+        KillTimer(nullptr, dismiss);
+        EXPECT_TRUE(menuSeen);
         EXPECT_FALSE(IsWindowVisible(Window()));
         ASSERT_TRUE(ClickTrayIcon(MOUSEEVENTF_LEFTDOWN));
     }
@@ -350,4 +371,90 @@ TEST_F(MainWindowTest, ThePictureOpensTheAboutWindow) {
     EXPECT_TRUE(IsWindowEnabled(Window()));
     const LONG_PTR style = GetWindowLongPtrW(about.Handle(), GWL_STYLE);
     EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+}
+
+// The log button and the tray menu's entry open the log, read again, newest last.
+TEST_F(MainWindowTest, TheLogOpensFromTheButtonAndTheTrayMenu) {
+    const std::string lines = base::W("21.06.2010 10:00:00 Файлы USR успешно отправлены: Иванов\r\n");
+    FILE* log = std::fopen(folder_.File("maillog.txt").c_str(), "wb");
+    ASSERT_NE(log, nullptr);
+    std::fwrite(lines.data(), 1, lines.size(), log);
+    std::fclose(log);
+
+    HMENU menu = program_->Tray().Menu();
+    ASSERT_EQ(GetMenuItemCount(menu), 4);
+    std::vector<std::wstring> entries;
+    for (int i = 0; i < 4; ++i) {
+        wchar_t text[64] = {};
+        GetMenuStringW(menu, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
+        entries.emplace_back(text);
+    }
+    EXPECT_EQ(entries, (std::vector<std::wstring>{L"Открыть", L"Проверить", L"Журнал", L"Выход"}));
+
+    Click(MainWindow::kButton4);
+    win32view::MailLogWindow& window = program_->MailLog();
+    ASSERT_TRUE(win32test::PumpUntil([&] { return IsWindowVisible(window.Handle()) != FALSE; }));
+    EXPECT_EQ(TextOf(window.Handle()), L"Журнал отправок");
+    EXPECT_EQ(TextOf(window.Text()), L"21.06.2010 10:00:00 Файлы USR успешно отправлены: Иванов");
+    EXPECT_EQ(TextOf(window.CloseButton()), L"Закрыть");
+    win32test::Pump(200);
+    win32test::SaveScreenshot(window.Handle(), win32test::ScreenshotPath("log-window.png"));
+    SendMessageW(window.CloseButton(), BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(window.Handle()));
+
+    // The menu's entry, as the shell delivers a choice: after the menu's own loop.
+    PostMessageW(program_->Tray().Window(), win32view::TrayIcon::kMenuCommand, 3, 0);
+    ASSERT_TRUE(win32test::PumpUntil([&] { return IsWindowVisible(window.Handle()) != FALSE; }));
+    SendMessageW(window.Handle(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(window.Handle()));
+    EXPECT_FALSE(program_->Form().Closed());
+}
+
+// A job asked for: the window goes to the tray; brought back, it shows what the job waits for,
+// and the tray's hint says the same.
+TEST_F(MainWindowTest, APendingJobShowsItsStatus) {
+    updateRunning_ = true;
+    program_->Form().Edit3.SetText("engineer@example.com");
+    program_->Form().Edit4.SetText("mailbox@example.com");
+    program_->Form().Edit5.SetText("127.0.0.1");
+    {
+        win32test::BoxAnswerer answerer;
+        Click(MainWindow::kButton1);
+        ASSERT_EQ(answerer.Seen().size(), 1u);
+        EXPECT_EQ(answerer.Seen()[0].text, L"OK, после обновления я отправлю Вам USR");
+    }
+    ASSERT_TRUE(win32test::PumpUntil([this] { return !IsWindowVisible(Window()); }));
+    ASSERT_TRUE(program_->Form().JobPending());
+    EXPECT_NE(program_->Tray().Hint(), L"Программа ожидает завершения пополнения");
+    EXPECT_EQ(program_->Tray().Hint(), win32view::ToWide(program_->Form().TrayHint()));
+
+    SendMessageW(program_->Tray().Window(), win32view::TrayIcon::kCallbackMessage, 1, WM_LBUTTONUP);
+    ASSERT_TRUE(win32test::PumpUntil([this] { return IsWindowVisible(Window()) != FALSE; }));
+    HWND status = Item(MainWindow::kStatusLine);
+    EXPECT_TRUE(IsWindowVisible(status));
+    std::wstring expected;
+    for (const wchar_t c : win32view::ToWide(program_->Form().StatusText())) {
+        if (c == L'\n') expected += L'\r';
+        expected += c;
+    }
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(TextOf(status), expected);
+    RECT client{};
+    GetClientRect(Window(), &client);
+    EXPECT_EQ(client.bottom, MainWindow::kClientHeight + MainWindow::kStatusBand);
+    win32test::Pump(200);
+    win32test::SaveScreenshot(Window(), win32test::ScreenshotPath("status-line.png"));
+}
+
+// A taskbar that starts again (Explorer restarted) knows no icons; the program puts its own back.
+TEST_F(MainWindowTest, TheIconComesBackWithANewTaskbar) {
+    NOTIFYICONDATAW icon{};
+    icon.cbSize = sizeof(icon);
+    icon.hWnd = program_->Tray().Window();
+    icon.uID = 1;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &icon));  // what the old taskbar took with it
+    EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &icon));
+    SendMessageW(program_->Tray().Window(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon));
+    EXPECT_TRUE(program_->Tray().Shown());
 }

@@ -3,7 +3,8 @@
 # outside as a user drives it:
 #  1. "Отправить" while no update runs: the program says so and stays;
 #  2. "Отправить" while cons.exe runs in the same prefix: the program promises the mail and hides
-#     into the tray, watching; closed from its system menu, it saves its settings and ends;
+#     into the tray, watching; closed from its system menu, it asks since a job is pending, then
+#     saves its settings and ends;
 #  3. started with the autostart value of a deferred job in the Run key: the value goes and the
 #     window hides by itself to wait for its delivery; closed, it ends.
 # The schedule's minutes run on the real clock, so the mail itself is not waited for here.
@@ -53,6 +54,8 @@ box=$(tool send) || fail "no box after Отправить"
 tool hidden || fail "the window did not hide into the tray"
 touch "$folder/update-done"
 tool close || fail "the hidden window could not be closed"
+question=$(tool yes) || fail "closing with a job pending did not ask"
+[ -n "$question" ] || fail "the question box was empty"
 ended || fail "the program ended with $?"
 iconv -f CP1251 -t UTF-8 <"$folder/Delvorin.INI" | grep -q '^Name_klient=Иванов_' || fail "the settings were not saved"
 
@@ -61,6 +64,7 @@ start
 tool hidden || fail "the resumed program did not hide by itself"
 ! "$WINE" reg query "$run_key" /v Delvorin </dev/null >/dev/null 2>&1 || fail "the Run value is still there"
 tool close || fail "the resumed program could not be closed"
+tool yes >/dev/null || fail "closing the resumed job did not ask"
 ended || fail "the resumed program ended with $?"
 [ ! -e "$folder/maillog.txt" ] || fail "a log was written: $(cat "$folder/maillog.txt")"
 rm -rf "$folder"

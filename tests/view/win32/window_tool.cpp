@@ -4,6 +4,7 @@
 //   hidden the main window exists and is hidden (up to 60 s)
 //   send   presses "Отправить" and answers its message box with OK; prints the box's text
 //   close  closes the main window from its system menu
+//   yes    answers the program's question box with Yes; prints the question
 //   gone   the program's windows are gone (up to 60 s)
 // Exit code 0 when done, 1 on time-out. The time-outs are of the wall clock, which stays true
 // when a test speeds up the Wine session's own clock.
@@ -59,12 +60,10 @@ void PrintUtf8(const std::wstring& text) {
     std::printf("%s\n", utf8.c_str());
 }
 
-int Send() {
-    HWND window = MainWindow();
-    if (window == nullptr) return 1;
+// The program's box that opens next: its text printed, answered with the button given.
+int Answer(HWND window, int button) {
     BoxSearch search;
     GetWindowThreadProcessId(window, &search.process);
-    PostMessageW(window, WM_COMMAND, MAKEWPARAM(kButton1, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, kButton1)));
     const ULONGLONG end = WallClockMs() + 20000;
     while (search.box == nullptr && WallClockMs() < end) {
         Sleep(50);
@@ -74,8 +73,15 @@ int Send() {
     wchar_t text[1024] = {};
     GetDlgItemTextW(search.box, 0xFFFF, text, 1024);
     PrintUtf8(text);
-    PostMessageW(search.box, WM_COMMAND, IDOK, 0);
+    PostMessageW(search.box, WM_COMMAND, button, 0);
     return 0;
+}
+
+int Send() {
+    HWND window = MainWindow();
+    if (window == nullptr) return 1;
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(kButton1, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, kButton1)));
+    return Answer(window, IDOK);
 }
 
 }  // namespace
@@ -91,6 +97,7 @@ int wmain(int argc, wchar_t** argv) {
         return window != nullptr && PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
     }
     if (command == L"send") return Send();
-    std::fprintf(stderr, "usage: window_tool wait|hidden|send|close|gone\n");
+    if (command == L"yes") return MainWindow() != nullptr ? Answer(MainWindow(), IDYES) : 1;
+    std::fprintf(stderr, "usage: window_tool wait|hidden|send|close|yes|gone\n");
     return 2;
 }
