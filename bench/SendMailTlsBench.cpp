@@ -2,8 +2,9 @@
 // already, with the security asked for, and prints wall time, CPU time and peak memory of this
 // process. bench/tls_bench.sh runs it against stunnel4 in front of tools/smtp_null_sink.py.
 //
-//   send_mail_tls_bench MiB HOST:PORT SECURITY [CA.pem]   (SECURITY: tls, starttls, auto, none;
-//                                                         CA.pem: the only authority trusted)
+//   send_mail_tls_bench MiB HOST:PORT SECURITY [CA.pem [FILE]]
+//     SECURITY: tls, starttls, auto, none; CA.pem: the only authority trusted; FILE: an attachment
+//     made beforehand (MiB is then ignored), so that a whole-process time holds the send alone
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -72,11 +73,11 @@ int main(int argc, char** argv) {
     const std::int64_t mebibytes = std::atoll(argv[1]);
     std::string folder = (std::filesystem::temp_directory_path() / "delvorin-bench-XXXXXX").string();
     if (::mkdtemp(folder.data()) == nullptr) return 1;
-    const std::string file = folder + "/CONS0001.USR";
+    const std::string file = argc > 5 ? argv[5] : folder + "/CONS0001.USR";
     int status = 0;
     try {
         const delivery::MailServerAddress address = delivery::ParseServerField(argv[2], 25);
-        MakeFile(file, mebibytes);
+        if (argc <= 5) MakeFile(file, mebibytes);
         std::string version;
         const Usage before = Now();
         const auto start = std::chrono::steady_clock::now();
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
             smtp.SetHost(address.Host);
             smtp.SetPort(address.Port);
             smtp.Security = delivery::ParseSecurity(argv[3]);
-            if (argc > 4) smtp.TLSAnchors.Pem = FileText(argv[4]);
+            if (argc > 4 && *argv[4] != 0) smtp.TLSAnchors.Pem = FileText(argv[4]);
             smtp.ConnectToHost(4500);
             TIdMessage message;
             message.From.Address = "sender@example.org";

@@ -1,5 +1,7 @@
 #include "transport/IdIOHandlerTLS.h"
 
+#include <algorithm>
+
 #include "transport/IdException.h"
 #include "transport/IdTLSException.h"
 
@@ -53,16 +55,55 @@ void TIdIOHandlerTLS::RaiseSessionError(const platform::TlsError& error) {
 }
 
 void TIdIOHandlerTLS::CloseHandle() {
-    if (session_) {
-        if (Connected()) session_->Close();
+    // A broken session on the last flush closes the handle again from inside; once is enough.
+    if (session_ && !closing_) {
+        closing_ = true;
+        try {
+            // A last command (QUIT) still goes, as it would have without the gathering.
+            if (Connected() && (unsent_.empty() || Flush(true))) session_->Close();
+        } catch (const EIdException&) {
+            // Nothing more can be said on a session that broke: the socket closes all the same.
+        }
+        closing_ = false;
         session_.reset();
     }
+    unsent_.clear();
     TIdIOHandlerSocket::CloseHandle();
+}
+
+bool TIdIOHandlerTLS::Flush(bool all) {
+    std::size_t at = 0;
+    bool ok = true;
+    try {
+        while (unsent_.size() - at >= (all ? 1 : RecordBytes)) {
+            const std::size_t piece = std::min(unsent_.size() - at, RecordBytes);
+            session_->Send(unsent_.data() + at, piece, sendLimitMs_);
+            at += piece;
+        }
+    } catch (const platform::TlsError& error) {
+        // A send that makes no progress reads as the socket's own would: nothing more went.
+        if (error.Fault() == platform::TlsFault::TimedOut) lastError_ = platform::sockerr::WouldBlock;
+        else if (error.Fault() == platform::TlsFault::Socket) lastError_ = error.SocketError();
+        else RaiseSessionError(error);
+        ok = false;
+    }
+    unsent_.erase(0, ok ? at : unsent_.size());
+    return ok;
+}
+
+void TIdIOHandlerTLS::FlushBeforeRead() {
+    if (unsent_.empty() || Flush(true)) return;
+    if (lastError_ == platform::sockerr::WouldBlock && sendLimitMs_ > 0) {
+        CloseHandle();
+        throw EIdWriteTimeout(sendLimitMs_);
+    }
+    pendingError_ = lastError_;
 }
 
 bool TIdIOHandlerTLS::WaitReadable(int limitMs) {
     if (!session_) return TIdIOHandlerSocket::WaitReadable(limitMs);
     if (!Connected()) throw EIdConnClosedGracefully();
+    FlushBeforeRead();
     if (pendingError_ != 0) return true;
     try {
         return session_->WaitReadable(limitMs);
@@ -76,6 +117,7 @@ bool TIdIOHandlerTLS::WaitReadable(int limitMs) {
 std::int64_t TIdIOHandlerTLS::ReceiveBytes(void* buffer, std::int64_t count) {
     if (!session_) return TIdIOHandlerSocket::ReceiveBytes(buffer, count);
     if (!Connected()) throw EIdClosedSocket();
+    FlushBeforeRead();
     if (pendingError_ != 0) {
         lastError_ = pendingError_;
         pendingError_ = 0;
@@ -93,16 +135,8 @@ std::int64_t TIdIOHandlerTLS::ReceiveBytes(void* buffer, std::int64_t count) {
 std::int64_t TIdIOHandlerTLS::SendBytes(const void* buffer, std::int64_t count) {
     if (!session_) return TIdIOHandlerSocket::SendBytes(buffer, count);
     if (!Connected()) throw EIdClosedSocket();
-    try {
-        session_->Send(buffer, static_cast<std::size_t>(count), sendLimitMs_);
-        return count;
-    } catch (const platform::TlsError& error) {
-        // A send that makes no progress reads as the socket's own would: nothing more went.
-        if (error.Fault() == platform::TlsFault::TimedOut) lastError_ = platform::sockerr::WouldBlock;
-        else if (error.Fault() == platform::TlsFault::Socket) lastError_ = error.SocketError();
-        else RaiseSessionError(error);
-        return -1;
-    }
+    unsent_.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
+    return unsent_.size() < RecordBytes || Flush(false) ? count : -1;
 }
 
 void TIdIOHandlerTLS::SetSendTimeout(int limitMs) {
