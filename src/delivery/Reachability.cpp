@@ -1,8 +1,7 @@
 #include "delivery/Reachability.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
 #include <thread>
 
 namespace delivery {
@@ -17,10 +16,11 @@ public:
     PortFallback(const platform::TcpProbe& probe, platform::Ipv4Address to, std::uint16_t port, Clock::time_point start)
         : thread_([this, &probe, to, port, start](std::stop_token stop) {
               const auto deadline = start + std::chrono::milliseconds(EchoTimeoutMs);
-              {
-                  std::unique_lock lock(mutex_);
-                  wake_.wait_until(lock, stop, start + std::chrono::milliseconds(EchoHeadStartMs),
-                                   [this] { return echoFailed_; });
+              // Short sleeps rather than a condition variable: under Wine, a wake-up of the
+              // latter was seen lost now and then, leaving the join waiting for ever.
+              const auto headStartOver = start + std::chrono::milliseconds(EchoHeadStartMs);
+              while (!echoFailed_.load() && !stop.stop_requested() && Clock::now() < headStartOver) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
               }
               if (stop.stop_requested()) return;
               const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -29,19 +29,13 @@ public:
 
     // Called once the echo has had no answer.
     int Result() {
-        {
-            std::lock_guard lock(mutex_);
-            echoFailed_ = true;
-        }
-        wake_.notify_all();
+        echoFailed_ = true;
         thread_.join();
         return result_;
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable_any wake_;
-    bool echoFailed_ = false;
+    std::atomic<bool> echoFailed_ = false;
     int result_ = -1;
     std::jthread thread_;  // last: it starts once the members above exist
 };
