@@ -68,10 +68,7 @@ public:
         std::string ip;
         int port = 0;
         if (fd_ == platform::NoSocket || platform::SocketBind(fd_, "127.0.0.1", 0) != 0 ||
-            platform::SocketListen(fd_, 4) != 0 || !platform::SocketLocalAddress(fd_, ip, port) ||
-            // Under Wine a probe's connection, reset at once, can vanish between the readable
-            // listener and the accept; a blocking accept would then wait for ever.
-            platform::SocketSetNonBlocking(fd_, true) != 0) {
+            platform::SocketListen(fd_, 4) != 0 || !platform::SocketLocalAddress(fd_, ip, port)) {
             throw std::runtime_error("cannot listen on loopback");
         }
         port_ = static_cast<std::uint16_t>(port);
@@ -84,7 +81,7 @@ public:
     std::uint16_t Port() const { return port_; }
     // Whether a connection came in; if so, whether the peer had already closed it.
     bool Accepted(bool* closedByPeer) const {
-        if (platform::SocketWaitReadable(fd_, 1000) != 1) return false;
+        if (platform::SocketWaitReadable(fd_, 0) != 1) return false;
         const platform::SocketId conn = platform::SocketAccept(fd_);
         if (conn == platform::NoSocket) return false;
         char byte;
