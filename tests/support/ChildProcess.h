@@ -27,6 +27,8 @@ public:
     int Pid() const noexcept { return pid_; }
 
 private:
+    // Adds what the child wrote to buffered_, waiting at most timeout (less than 0: no limit);
+    // false when the time passed or the output ended first. Each system has its own.
     bool FillBuffer(std::chrono::milliseconds timeout);
     void CloseStdin() noexcept;
 
