@@ -10,9 +10,14 @@
 #include <map>
 #include <mutex>
 
+#include "platform/internal/SocketAddress.h"
+
 namespace platform {
 
 namespace {
+
+using internal::MakeAddress;
+using internal::ReadAddress;
 
 SOCKET S(SocketId socket) { return static_cast<SOCKET>(socket); }
 
@@ -60,30 +65,6 @@ private:
 SocketStates& States() {
     static SocketStates states;
     return states;
-}
-
-bool MakeAddress(std::string_view dottedIp, int port, sockaddr_in& address) {
-    std::memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    if (port < 0 || port > 65535) return false;
-    address.sin_port = htons(static_cast<u_short>(port));
-    if (dottedIp.empty()) {
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        return true;
-    }
-    std::array<std::uint8_t, 4> octets{};
-    if (!ParseDottedIPv4(dottedIp, octets)) return false;
-    std::memcpy(&address.sin_addr.s_addr, octets.data(), octets.size());
-    return true;
-}
-
-bool ReadAddress(const sockaddr_in& address, std::string& dottedIp, int& port) {
-    if (address.sin_family != AF_INET) return false;
-    std::array<std::uint8_t, 4> octets{};
-    std::memcpy(octets.data(), &address.sin_addr.s_addr, octets.size());
-    dottedIp = DottedIPv4(octets);
-    port = ntohs(address.sin_port);
-    return true;
 }
 
 // For the calls that may come before any component started the library.
