@@ -40,15 +40,14 @@ std::string EIdTLSCertificateError::MessageOf(const std::string& host, const pla
     return text;
 }
 
-EIdTLSHandshakeError::EIdTLSHandshakeError(const std::string& host, platform::TlsFault fault, std::string detail)
-    : EIdTLSError(HandshakeMessage(host, fault, detail), host), fault_(fault), detail_(std::move(detail)) {}
+EIdTLSHandshakeError::EIdTLSHandshakeError(const std::string& host, platform::TlsFault fault, const std::string& detail)
+    : EIdTLSFaultError(HandshakeMessage(host, fault, detail), host, fault, detail) {}
 
-EIdTLSSessionError::EIdTLSSessionError(const std::string& host, platform::TlsFault fault, std::string detail)
-    : EIdTLSError(fault == platform::TlsFault::Alert
-                      ? "The server " + host + " ended the TLS session with the alert \"" + detail + "\"."
-                      : "TLS error on the connection to " + host + ": " + detail + ".",
-                  host),
-      fault_(fault), detail_(std::move(detail)) {}
+EIdTLSSessionError::EIdTLSSessionError(const std::string& host, platform::TlsFault fault, const std::string& detail)
+    : EIdTLSFaultError(fault == platform::TlsFault::Alert
+                           ? "The server " + host + " ended the TLS session with the alert \"" + detail + "\"."
+                           : "TLS error on the connection to " + host + ": " + detail + ".",
+                       host, fault, detail) {}
 
 EIdTLSStreamCut::EIdTLSStreamCut(const std::string& host)
     : EIdTLSError("The TLS connection to " + host + " was cut off: the stream ended without the server's closing notice.",

@@ -30,30 +30,32 @@ private:
     platform::CertificateReport report_;
 };
 
-// The handshake did not come about: the server's alert, its close, or no TLS in common (Protocol).
-// Detail is the alert's name or the TLS library's words.
-class EIdTLSHandshakeError : public EIdTLSError {
+// A fault the TLS layer reported, with its kind and Detail, the alert's name or the TLS library's words.
+class EIdTLSFaultError : public EIdTLSError {
 public:
-    EIdTLSHandshakeError(const std::string& host, platform::TlsFault fault, std::string detail);
     platform::TlsFault Fault() const noexcept { return fault_; }
     const std::string& Detail() const noexcept { return detail_; }
+
+protected:
+    EIdTLSFaultError(std::string message, std::string host, platform::TlsFault fault, std::string detail)
+        : EIdTLSError(std::move(message), std::move(host)), fault_(fault), detail_(std::move(detail)) {}
 
 private:
     platform::TlsFault fault_;
     std::string detail_;
 };
 
-// The session broke after the handshake with an alert (Fault Alert, Detail its name) or a fault of
-// its records; a stream that merely ended is EIdTLSStreamCut.
-class EIdTLSSessionError : public EIdTLSError {
+// The handshake did not come about: the server's alert, its close, or no TLS in common (Protocol).
+class EIdTLSHandshakeError : public EIdTLSFaultError {
 public:
-    EIdTLSSessionError(const std::string& host, platform::TlsFault fault, std::string detail);
-    platform::TlsFault Fault() const noexcept { return fault_; }
-    const std::string& Detail() const noexcept { return detail_; }
+    EIdTLSHandshakeError(const std::string& host, platform::TlsFault fault, const std::string& detail);
+};
 
-private:
-    platform::TlsFault fault_;
-    std::string detail_;
+// The session broke after the handshake with an alert or a fault of its records; a stream that
+// merely ended is EIdTLSStreamCut.
+class EIdTLSSessionError : public EIdTLSFaultError {
+public:
+    EIdTLSSessionError(const std::string& host, platform::TlsFault fault, const std::string& detail);
 };
 
 // The TLS stream ended without the server's closing notice: cut off on the way, like a lost connection.

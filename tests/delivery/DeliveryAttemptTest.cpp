@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "ReportMemoFake.h"
+#include "AttemptRecordFake.h"
 #include "base/CodePage1251.h"
 #include "base/Exception.h"
 #include "support/ScratchDir.h"
@@ -24,29 +24,6 @@ public:
     base::TDateTime now = base::EncodeDate(2010, 6, 21) + base::EncodeTime(10, 45, 12, 0);
     base::TDateTime Now() const override { return now; }
     platform::TimeZoneInfo TimeZone() const override { return {}; }
-};
-
-class Record final : public delivery::AttemptRecord {
-public:
-    delivery::ReportMemo& Letter() override { return memo; }
-    std::string JobDate() const override { return "21.06.2010"; }
-    std::string ClientName() const override { return client; }
-    std::string Sender() const override { return "sender@example.org"; }
-    std::string Recipient() const override { return "engineer@example.org"; }
-    std::string Server() const override { return server; }
-    std::string Subject() const override { return subject; }
-    void SetSubject(std::string text) override { subject = std::move(text); }
-    std::string AttachText() const override { return attach; }
-    void SetAttachText(std::string text) override { attach = std::move(text); }
-    std::string Login() const override { return login; }
-    std::string Password() const override { return "pw"; }
-    std::string Security() const override { return security; }
-    std::string CertificateSHA256() const override { return certificate; }
-
-    deliverytest::Memo memo;
-    std::string server = "mail.example.org", security = "auto", certificate;
-    std::string client = W("Иванов_21.06.2010");
-    std::string subject = W("тема"), attach = W("путь аттача"), login;
 };
 
 class Attempt : public testing::Test {
@@ -79,7 +56,7 @@ protected:
 
     support::ScratchDir dir;
     FixedClock clock;
-    Record record;
+    deliverytest::Record record;
     delivery::AttemptServices services;
     std::vector<std::string> messages;
     std::string pinged;

@@ -13,9 +13,9 @@
 #include "base/DateTime.h"
 #include "platform/Clock.h"
 #include "coding/IdCoderMIME.h"
+#include "delivery/AttemptRecordFake.h"
 #include "delivery/DeliveryAttempt.h"
 #include "delivery/MailFailure.h"
-#include "delivery/ReportMemoFake.h"
 #include "delivery/MailJob.h"
 #include "platform/Locale.h"
 #include "support/MailCheck.h"
@@ -203,26 +203,6 @@ INSTANTIATE_TEST_SUITE_P(
         CertificateCase{"AuthoritySigned", "starttls", "good", "", false, "", ""}),
     [](const testing::TestParamInfo<CertificateCase>& info) { return std::string(info.param.Name); });
 
-class KPlusRecord final : public delivery::AttemptRecord {
-public:
-    delivery::ReportMemo& Letter() override { return memo; }
-    std::string JobDate() const override { return "21.06.2010"; }
-    std::string ClientName() const override { return "Client_21.06.2010"; }
-    std::string Sender() const override { return "kplus@example.org"; }
-    std::string Recipient() const override { return "engineer@example.org"; }
-    std::string Server() const override { return server; }
-    std::string Subject() const override { return subject; }
-    void SetSubject(std::string text) override { subject = std::move(text); }
-    std::string AttachText() const override { return attach; }
-    void SetAttachText(std::string text) override { attach = std::move(text); }
-    std::string Login() const override { return ::Login; }
-    std::string Password() const override { return ::Password; }
-    std::string Security() const override { return security; }
-
-    deliverytest::Memo memo;
-    std::string server, security, subject, attach;
-};
-
 // What the engineer reads in maillog.txt after a TLS failure of the real mail job.
 TEST_F(TlsDelivery, TheLogSaysWhyTlsFailedInTheUsersWords) {
     const struct {
@@ -247,7 +227,9 @@ TEST_F(TlsDelivery, TheLogSaysWhyTlsFailedInTheUsersWords) {
         kplus.Write("receive/LAST_REC.TXT", "Bank A =0001\r\n");
         kplus.Write("receive/CONS0001.USR", "usage");
         const auto server = Server(c.serverMode, c.cert);
-        KPlusRecord record;
+        deliverytest::Record record;
+        record.login = Login;
+        record.password = Password;
         record.server = "127.0.0.1:" + std::to_string(server->Port());
         record.security = c.security;
         delivery::AttemptServices services;
