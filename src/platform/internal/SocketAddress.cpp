@@ -1,10 +1,14 @@
 #include "platform/internal/SocketAddress.h"
 
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
+#include <netdb.h>
+#endif
+
 #include <array>
 #include <cstdint>
 #include <cstring>
-
-#include "platform/Socket.h"
 
 namespace platform::internal {
 
@@ -30,6 +34,25 @@ bool ReadAddress(const sockaddr_in& address, std::string& dottedIp, int& port) {
     dottedIp = DottedIPv4(octets);
     port = ntohs(address.sin_port);
     return true;
+}
+
+NameLookupResult ResolveIPv4(const std::string& name) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int rc = getaddrinfo(name.c_str(), nullptr, &hints, &found);
+    NameLookupResult result;
+    if (rc != 0 || found == nullptr) {
+        constexpr int TryAgain = 11002;  // a name server that did not answer, in Winsock's numbers as all the codes here
+        result.Error = rc == EAI_AGAIN ? TryAgain : sockerr::HostNotFound;
+        if (found != nullptr) freeaddrinfo(found);
+        return result;
+    }
+    int port = 0;
+    ReadAddress(*reinterpret_cast<const sockaddr_in*>(found->ai_addr), result.Address, port);
+    freeaddrinfo(found);
+    return result;
 }
 
 }  // namespace platform::internal

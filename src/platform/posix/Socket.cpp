@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -82,22 +81,7 @@ int Fail() {
 class PosixNameLookup final : public NameLookup {
 public:
     NameLookupResult LookupIPv4(const std::string& name) const override {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        const int rc = getaddrinfo(name.c_str(), nullptr, &hints, &found);
-        NameLookupResult result;
-        if (rc != 0 || found == nullptr) {
-            constexpr int TryAgain = 11002;
-            result.Error = rc == EAI_AGAIN ? TryAgain : sockerr::HostNotFound;
-            if (found != nullptr) freeaddrinfo(found);
-            return result;
-        }
-        int port = 0;
-        ReadAddress(*reinterpret_cast<const sockaddr_in*>(found->ai_addr), result.Address, port);
-        freeaddrinfo(found);
-        return result;
+        return internal::ResolveIPv4(name);
     }
 };
 

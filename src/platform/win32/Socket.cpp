@@ -85,21 +85,7 @@ class WinsockNameLookup final : public NameLookup {
 public:
     NameLookupResult LookupIPv4(const std::string& name) const override {
         const ScopedLibrary library;
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        const int rc = getaddrinfo(name.c_str(), nullptr, &hints, &found);
-        NameLookupResult result;
-        if (rc != 0 || found == nullptr) {
-            result.Error = rc == WSATRY_AGAIN ? WSATRY_AGAIN : sockerr::HostNotFound;
-            if (found != nullptr) freeaddrinfo(found);
-            return result;
-        }
-        int port = 0;
-        ReadAddress(*reinterpret_cast<const sockaddr_in*>(found->ai_addr), result.Address, port);
-        freeaddrinfo(found);
-        return result;
+        return internal::ResolveIPv4(name);
     }
 };
 
