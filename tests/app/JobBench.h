@@ -119,4 +119,14 @@ public:
     std::map<std::string, std::string> autostart;
 };
 
+// The fields the settings file keeps, filled as a user would before saving them.
+inline void FillFields(TForm1& form) {
+    form.Edit2.SetText(base::W("Иванов_21.06.2010"));
+    form.Edit3.SetText("sender@example.org");
+    form.Edit4.SetText("engineer@example.org");
+    form.Edit5.SetText("127.0.0.1");
+    form.Edit8.SetText("user");
+    form.Edit9.SetText("s3cret");
+}
+
 }  // namespace apptest

@@ -7,19 +7,11 @@
 
 namespace {
 
+using apptest::FillFields;
 using apptest::JobBench;
 using base::W;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-void FillFields(TForm1& form) {
-    form.Edit2.SetText(W("Иванов_21.06.2010"));
-    form.Edit3.SetText("sender@example.org");
-    form.Edit4.SetText("engineer@example.org");
-    form.Edit5.SetText("127.0.0.1");
-    form.Edit8.SetText("user");
-    form.Edit9.SetText("s3cret");
-}
 
 TEST(Settings, SavedFileHasTheKeyOrderAndNoClearPassword) {
     JobBench job;
