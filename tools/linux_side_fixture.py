@@ -5,7 +5,7 @@ A Windows program cannot start Debian's Python, so this fixture runs on the Linu
 127.0.0.1 only, and does two things on request, one request per connection (a line of
 tab-separated words):
 
-  serve FOLDER [user=USER password=PASSWORD [required]] [tls=starttls|implicit cert=PEM key=KEY]
+  serve FOLDER [user=USER password=PASSWORD [required]] [tls=starttls|implicit cert=PEM key=KEY [tlsversion=1.1]]
       starts tools/smtp_test_server.py for FOLDER and answers with its port on a line; the
       server ends when the connection does.
   certs FOLDER
@@ -62,11 +62,12 @@ def serve(conn, prefix, words):
     for word in words[1:]:
         name, _, value = word.partition("=")
         options[name] = value
-    usage = b"error: serve FOLDER [user=U password=P [required]] [tls=MODE cert=PEM key=KEY]\n"
-    known = {"user", "password", "required", "tls", "cert", "key"}
+    usage = b"error: serve FOLDER [user=U password=P [required]] [tls=MODE cert=PEM key=KEY [tlsversion=V]]\n"
+    known = {"user", "password", "required", "tls", "cert", "key", "tlsversion"}
     if (not words or set(options) - known or ("user" in options) != ("password" in options)
             or ("required" in options and "user" not in options)
-            or len({"tls", "cert", "key"} & set(options)) not in (0, 3)):
+            or len({"tls", "cert", "key"} & set(options)) not in (0, 3)
+            or ("tlsversion" in options and "tls" not in options)):
         conn.sendall(usage)
         return
     argv = [PYTHON, os.path.join(HERE, "smtp_test_server.py"), "--folder", linux_path(prefix, words[0])]
@@ -77,6 +78,8 @@ def serve(conn, prefix, words):
     if "tls" in options:
         argv += ["--tls", options["tls"], "--tls-cert", linux_path(prefix, options["cert"]),
                  "--tls-key", linux_path(prefix, options["key"])]
+    if "tlsversion" in options:
+        argv += ["--tls-version", options["tlsversion"]]
     server = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     try:
         conn.sendall(server.stdout.readline())
