@@ -226,6 +226,19 @@ constexpr DWORD RootFaults = CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIA
 constexpr DWORD UntrustedFaults = RootFaults | CERT_TRUST_IS_NOT_SIGNATURE_VALID | CERT_TRUST_IS_CYCLIC |
                                   CERT_TRUST_INVALID_BASIC_CONSTRAINTS | CERT_TRUST_IS_EXPLICIT_DISTRUST;
 
+std::string UntrustedWords(DWORD faults, const CERT_SIMPLE_CHAIN* chain) {
+    if ((faults & CERT_TRUST_IS_NOT_SIGNATURE_VALID) != 0) return "a signature in the chain is not valid";
+    if ((faults & CERT_TRUST_IS_PARTIAL_CHAIN) != 0) return "the issuer's certificate is unknown";
+    if ((faults & CERT_TRUST_IS_UNTRUSTED_ROOT) != 0) {
+        const PCCERT_CONTEXT leaf = chain->rgpElement[0]->pCertContext;
+        const bool selfSigned = chain->cElement == 1 && CertCompareCertificateName(X509_ASN_ENCODING,
+                                                                                   &leaf->pCertInfo->Issuer,
+                                                                                   &leaf->pCertInfo->Subject);
+        return selfSigned ? "self-signed certificate" : "the chain ends at an authority that is not trusted";
+    }
+    return "the chain of certificates is not valid";
+}
+
 // Checks the server's certificate: the chain up to a trusted authority (the anchors when given,
 // else the system's store), the dates of every certificate in it, and the host name. Nothing when
 // it passes; else what failed first in that order.
@@ -274,9 +287,7 @@ std::optional<CertificateReport> CheckCertificate(PCCERT_CONTEXT leaf, const Tls
     }
     if ((faults & UntrustedFaults) != 0) {
         report.Fault = CertificateFault::Untrusted;
-        report.Detail = (faults & CERT_TRUST_IS_NOT_SIGNATURE_VALID) != 0
-                            ? "a signature in the chain of certificates is not valid"
-                            : "no trusted authority signed the certificate";
+        report.Detail = UntrustedWords(faults, simple);
         return report;
     }
     if ((faults & TimeFaults) != 0) {
