@@ -57,7 +57,9 @@ subjectKeyIdentifier = hash
 CNF
 
 ec="-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
-openssl req -x509 $ec -keyout ca.key -out ca.pem -days 30 -subj "/CN=Delvorin Test Authority" \
+# The authority signs with RSA: Wine 8 refuses an ECDSA signature whose r or s is shorter than 32
+# bytes (about one in 128), so certificates signed with EC keys would fail now and then under Wine.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 30 -subj "/CN=Delvorin Test Authority" \
     -config ca.cnf -extensions authority 2>/dev/null
 
 # name, subject, extensions, then the dates openssl ca takes (empty: from now on, for 30 days)
