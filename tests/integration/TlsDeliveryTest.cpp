@@ -193,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CertificateCheck,
     testing::Values(
         CertificateCase{"Expired", "implicit", "expired", "", false, "has expired", "CN=localhost"},
+        CertificateCase{"NotYetValid", "starttls", "notyet", "", false, "is not valid yet", "CN=localhost"},
         CertificateCase{"AnotherName", "starttls", "wrongname", "", false, "does not name 127.0.0.1",
                         "CN=other.example"},
         CertificateCase{"SelfSigned", "implicit", "selfsigned", "", false, "is not trusted", "CN=localhost"},
@@ -202,7 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
         CertificateCase{"SelfSignedWithItsFingerprintInLowerCase", "implicit", "selfsigned", "plain", false, "", ""},
         CertificateCase{"OurAuthorityIsNotInTheSystemStore", "implicit", "good", "", true, "is not trusted",
                         "CN=localhost"},
-        CertificateCase{"AuthoritySigned", "starttls", "good", "", false, "", ""}),
+        CertificateCase{"AuthoritySigned", "starttls", "good", "", false, "", ""},
+        // The server sends the intermediate authority along; the client knows only the root.
+        CertificateCase{"SignedByAnIntermediate", "implicit", "chained", "", false, "", ""}),
     [](const testing::TestParamInfo<CertificateCase>& info) { return std::string(info.param.Name); });
 
 // What is agreed on is TLS 1.2 or newer; a server that speaks nothing newer than 1.1 gets nothing.

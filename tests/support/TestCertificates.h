@@ -1,6 +1,6 @@
 #pragma once
 // A certificate authority of the test run's own (tools/make_test_certs.sh) with its server
-// certificates: good, expired, wrongname, selfsigned, wildcard and cnonly, each NAME.pem with NAME.key.
+// certificates (see the list in that script), each NAME.pem with NAME.key.
 #include <map>
 #include <string>
 

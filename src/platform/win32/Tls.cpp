@@ -55,7 +55,7 @@ std::string HandshakeWords(SECURITY_STATUS status) {
         case SEC_E_ILLEGAL_MESSAGE: return "the server's answer is no valid TLS";
         case SEC_E_MESSAGE_ALTERED:
         case SEC_E_DECRYPT_FAILURE: return "a TLS record failed its integrity check";
-        default: return "the TLS layer of the system refused the handshake (" + StatusCode(status) + ")";
+        default: return "the system's TLS could not complete the handshake (" + StatusCode(status) + ")";
     }
 }
 
@@ -281,8 +281,9 @@ std::optional<CertificateReport> CheckCertificate(PCCERT_CONTEXT leaf, const Tls
         const PCCERT_CONTEXT top = simple->rgpElement[simple->cElement - 1]->pCertContext;
         const PCCERT_CONTEXT anchor =
             CertFindCertificateInStore(anchors.Get(), X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, top, nullptr);
+        const DWORD partial = faults & CERT_TRUST_IS_PARTIAL_CHAIN;
         faults &= ~RootFaults;
-        if (anchor == nullptr) faults |= CERT_TRUST_IS_UNTRUSTED_ROOT;
+        if (anchor == nullptr) faults |= partial != 0 ? partial : CERT_TRUST_IS_UNTRUSTED_ROOT;
         else CertFreeCertificateContext(anchor);
     }
     if ((faults & UntrustedFaults) != 0) {
