@@ -1,5 +1,7 @@
 #include "platform/Tls.h"
 
+#include "platform/internal/TlsDigest.h"
+
 namespace platform {
 namespace {
 
@@ -33,6 +35,16 @@ std::string FingerprintText(const Sha256Digest& digest) {
     std::string text;
     for (const std::uint8_t b : digest) {
         if (!text.empty()) text += ':';
+        text += hex[b >> 4];
+        text += hex[b & 15];
+    }
+    return text;
+}
+
+std::string internal::HexOf(const Sha256Digest& digest) {
+    static const char* hex = "0123456789abcdef";
+    std::string text;
+    for (const std::uint8_t b : digest) {
         text += hex[b >> 4];
         text += hex[b & 15];
     }

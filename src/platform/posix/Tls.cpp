@@ -17,6 +17,8 @@
 #include <climits>
 #include <memory>
 
+#include "platform/internal/TlsDigest.h"
+
 namespace platform {
 namespace {
 
@@ -99,16 +101,6 @@ std::string SubjectOf(X509* certificate) {
 bool DigestOf(X509* certificate, Sha256Digest& digest) {
     unsigned int length = 0;
     return X509_digest(certificate, EVP_sha256(), digest.data(), &length) == 1 && length == digest.size();
-}
-
-std::string HexOf(const Sha256Digest& digest) {
-    static const char* hex = "0123456789abcdef";
-    std::string text;
-    for (const std::uint8_t b : digest) {
-        text += hex[b >> 4];
-        text += hex[b & 15];
-    }
-    return text;
 }
 
 CertificateFault FaultOf(int verifyError) {
@@ -316,7 +308,7 @@ private:
             report.Fault = FaultOf(error);
             report.Detail = X509_verify_cert_error_string(error);
             if (leaf != nullptr) report.Subject = SubjectOf(leaf);
-            if (digested) report.Sha256 = HexOf(digest);
+            if (digested) report.Sha256 = internal::HexOf(digest);
             self->certificate_ = report;
         }
         return 0;

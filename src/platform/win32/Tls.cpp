@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/internal/TlsDigest.h"
+
 namespace platform {
 namespace {
 
@@ -57,16 +59,6 @@ std::string HandshakeWords(SECURITY_STATUS status) {
         case SEC_E_DECRYPT_FAILURE: return "a TLS record failed its integrity check";
         default: return "the system's TLS could not complete the handshake (" + StatusCode(status) + ")";
     }
-}
-
-std::string HexOf(const Sha256Digest& digest) {
-    static const char* hex = "0123456789abcdef";
-    std::string text;
-    for (const std::uint8_t b : digest) {
-        text += hex[b >> 4];
-        text += hex[b & 15];
-    }
-    return text;
 }
 
 std::wstring Widened(const std::string& text) {
@@ -248,7 +240,7 @@ std::optional<CertificateReport> CheckCertificate(PCCERT_CONTEXT leaf, const Tls
     const bool digested = DigestOf(leaf, digest);
     if (digested && settings.AcceptedCertificate && *settings.AcceptedCertificate == digest) return std::nullopt;
     report.Subject = SubjectOf(leaf);
-    if (digested) report.Sha256 = HexOf(digest);
+    if (digested) report.Sha256 = internal::HexOf(digest);
 
     const bool ownAnchors = !settings.Anchors.Pem.empty();
     const Store anchors(ownAnchors ? AnchorStore(settings.Anchors.Pem) : nullptr);
