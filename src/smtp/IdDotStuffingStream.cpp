@@ -40,6 +40,20 @@ std::string TIdDotStuffingStream::Apply(std::string_view text, bool atLineStart)
 }
 
 bool TIdDotStuffingStream::Transform(std::string_view text, LineState& state, std::string& out) {
+    // The common write, checked before anything else: one line that needs no dot, with no CR or
+    // LF but its own CR LF.
+    const std::size_t size = text.size();
+    if (size >= 2 && !state.AfterCr && !(state.AtLineStart && text[0] == '.') && text[size - 2] == '\r' &&
+        text[size - 1] == '\n' && std::memchr(text.data(), '\r', size - 2) == nullptr &&
+        std::memchr(text.data(), '\n', size - 2) == nullptr) {
+        state.AtLineStart = true;
+        return false;
+    }
+    return TransformAny(text, state, out);
+}
+
+bool TIdDotStuffingStream::TransformAny(std::string_view text, LineState& state, std::string& out) {
+    const std::size_t size = text.size();
     bool changed = false;
     std::size_t copied = 0;  // text before this is already in out, or unchanged
     // Switches to building out, with the unchanged text up to `upto` in it.
@@ -49,7 +63,6 @@ bool TIdDotStuffingStream::Transform(std::string_view text, LineState& state, st
         out.append(text.data() + copied, upto - copied);
         copied = upto;
     };
-    const std::size_t size = text.size();
     std::size_t nextCr = 0, nextLf = 0;
     bool searched = false;
     std::size_t i = 0;

@@ -34,6 +34,8 @@ public:
     static bool Transform(std::string_view text, LineState& state, std::string& out);
 
 private:
+    static bool TransformAny(std::string_view text, LineState& state, std::string& out);
+
     base::TStream& destination_;
     LineState state_;
     std::string stuffed_;
