@@ -185,8 +185,8 @@ void TIdTCPConnection::WriteLines(const base::TStringList& lines) {
 
 void TIdTCPConnection::WriteBytes(const void* buffer, std::int64_t count) {
     if (count < 1 || buffer == nullptr) return;
-    CheckPeerClosed(true, true);
-    // Past that check a handler that is there is connected.
+    // Past the check a handler that is there is connected; an open one needs no check.
+    if (closedByPeer_ || ioHandler_ == nullptr || !ioHandler_->Connected()) CheckPeerClosed(true, true);
     if (ioHandler_ == nullptr) throw EIdNotConnected();
     const char* bytes = static_cast<const char*>(buffer);
     const int sendLimit = ReadTimeout > 0 ? ReadTimeout : 0;
