@@ -5,7 +5,9 @@
 #include "base/CodePage1251.h"
 #include "base/Exception.h"
 #include "base/TextUtil.h"
+#include "platform/Tls.h"
 #include "transport/IdException.h"
+#include "transport/IdTLSException.h"
 
 namespace delivery {
 namespace {
@@ -78,6 +80,78 @@ std::string ReplyReason(const EIdProtocolReplyError& reply) {
     return W("сервер отказал, ответ ") + said;
 }
 
+std::string Quoted(const std::string& text) { return W("«") + OneLine(text) + W("»"); }
+
+// The library's words, where they say more than the phrase before them.
+std::string InBrackets(const std::string& detail) {
+    const std::string line = OneLine(detail);
+    return line.empty() ? std::string() : " (" + line + ")";
+}
+
+std::string CertificateFaultText(const platform::CertificateReport& report) {
+    switch (report.Fault) {
+        case platform::CertificateFault::Untrusted: return W("его не заверил доверенный центр сертификации");
+        case platform::CertificateFault::Expired: return W("истёк срок его действия");
+        case platform::CertificateFault::NotYetValid: return W("срок его действия ещё не начался");
+        case platform::CertificateFault::WrongName: return W("он выдан не на этот сервер");
+        case platform::CertificateFault::Other: break;
+    }
+    return W("он не прошёл проверку") + InBrackets(report.Detail);
+}
+
+// Everything the engineer needs to accept a certificate of the server's own, on one line.
+std::string CertificateReason(const EIdTLSCertificateError& error) {
+    const platform::CertificateReport& report = error.Report();
+    std::string reason = W("сертификат сервера ") + Quoted(error.Host()) + W(" не принят: ") +
+                         CertificateFaultText(report) + W("; субъект ") +
+                         (report.Subject.empty() ? W("неизвестен") : Quoted(report.Subject));
+    if (report.Sha256.empty()) return reason + W(", отпечаток неизвестен");
+    return reason + W(", отпечаток SHA-256 ") + platform::FingerprintText(report.Sha256) +
+           W("; если это собственный сертификат сервера, впишите этот отпечаток в CertificateSHA256 в разделе "
+             "[SMTP] файла Delvorin.INI");
+}
+
+std::string HandshakeReason(const EIdTLSHandshakeError& error) {
+    const std::string server = Quoted(error.Host());
+    switch (error.Fault()) {
+        case platform::TlsFault::Alert:
+            return W("сервер ") + server + W(" отказал в соединении TLS сигналом ") + Quoted(error.Detail());
+        case platform::TlsFault::Closed:
+        case platform::TlsFault::Truncated:
+            return W("сервер ") + server + W(" закрыл соединение, не завершив установку TLS");
+        default: return W("не удалось установить соединение TLS с сервером ") + server + InBrackets(error.Detail());
+    }
+}
+
+std::string SessionReason(const EIdTLSSessionError& error) {
+    const std::string server = Quoted(error.Host());
+    if (error.Fault() == platform::TlsFault::Alert)
+        return W("сервер ") + server + W(" прервал соединение TLS сигналом ") + Quoted(error.Detail());
+    return W("сбой соединения TLS с сервером ") + server + InBrackets(error.Detail());
+}
+
+std::optional<std::string> TlsReason(const std::exception& error) {
+    if (const auto* refused = dynamic_cast<const EIdTLSRefused*>(&error)) {
+        const int code = refused->ReplyCode();
+        const std::string text = OneLine(refused->Message());
+        return W("сервер ") + Quoted(refused->Host()) +
+               (code >= 400 && code <= 499 ? W(" временно отказал в STARTTLS, ответ ") : W(" отказал в STARTTLS, ответ ")) +
+               base::IntToStr(code) + (text.empty() ? "" : " " + text);
+    }
+    const auto* tls = dynamic_cast<const EIdTLSError*>(&error);
+    if (tls == nullptr) return std::nullopt;
+    if (const auto* certificate = dynamic_cast<const EIdTLSCertificateError*>(tls)) return CertificateReason(*certificate);
+    if (const auto* handshake = dynamic_cast<const EIdTLSHandshakeError*>(tls)) return HandshakeReason(*handshake);
+    if (const auto* session = dynamic_cast<const EIdTLSSessionError*>(tls)) return SessionReason(*session);
+    if (dynamic_cast<const EIdTLSStreamCut*>(tls) != nullptr)
+        return W("соединение TLS с сервером ") + Quoted(tls->Host()) + W(" оборвалось без уведомления о закрытии");
+    if (dynamic_cast<const EIdTLSNotOffered*>(tls) != nullptr)
+        return W("сервер ") + Quoted(tls->Host()) +
+               W(" не предлагает STARTTLS, а при Security=starttls письмо без TLS не отправляется");
+    if (tls->Host().empty()) return W("сбой TLS: ") + OneLine(tls->Message());
+    return W("сбой соединения TLS с сервером ") + Quoted(tls->Host()) + ": " + OneLine(tls->Message());
+}
+
 }  // namespace
 
 std::string FailureReason(const ServerUnreachable& failure) {
@@ -86,6 +160,7 @@ std::string FailureReason(const ServerUnreachable& failure) {
 }
 
 std::string FailureReason(const std::exception& error) {
+    if (std::optional<std::string> reason = TlsReason(error)) return *reason;
     if (const auto* reply = dynamic_cast<const EIdProtocolReplyError*>(&error)) return ReplyReason(*reply);
     if (dynamic_cast<const base::EFOpenError*>(&error) != nullptr) return FileReason(error.what());
     if (const std::optional<int> code = SocketErrorCode(error)) {

@@ -15,7 +15,8 @@ struct ServerUnreachable {
 // one line, whatever the server sent.
 std::string FailureReason(const ServerUnreachable& failure);
 // An error of the mail job or of the files it reads: the connection refused, timed out or cut,
-// the server's reply with its code, the file that could not be opened; anything else by its message.
+// the server's reply with its code, the file that could not be opened, what went wrong with TLS (a
+// refused certificate with what it takes to accept it); anything else by its message.
 std::string FailureReason(const std::exception& error);
 
 // "Причина: " and the reason: the log's line after a failure line.

@@ -113,10 +113,14 @@ void TIdSMTP::StartTLSIfOffered(TIdIOHandlerTLS* tls, const std::string& name) {
         return;  // Auto: the plain dialogue of a server without TLS
     }
     if (tls == nullptr) throw NoTLSHandler();
-    SendCommand("STARTTLS", 220);
+    try {
+        SendCommand("STARTTLS", 220);
+    } catch (const EIdProtocolReplyError& reply) {
+        throw EIdTLSRefused(Host(), reply.ReplyCode(), reply.Message());
+    }
     // Whatever came with the reply was sent before TLS and is no part of the session.
     if (ReceivedData().Size() > 0)
-        throw EIdTLSError("The server " + Host() + " sent more than its reply to STARTTLS before TLS began.");
+        throw EIdTLSError("The server " + Host() + " sent more than its reply to STARTTLS before TLS began.", Host());
     tls->StartTLS(Host(), ReadTimeout);
     Introduce(name);
 }

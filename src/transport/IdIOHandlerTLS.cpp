@@ -28,15 +28,8 @@ void TIdIOHandlerTLS::StartTLS(const std::string& host, int limitMs) {
             case TlsFault::TimedOut: throw EIdReadTimeout();
             case TlsFault::Socket: throw EIdSocketError(error.SocketError());
             case TlsFault::Certificate: throw EIdTLSCertificateError(host, error.Certificate());
-            case TlsFault::Alert:
-                throw EIdTLSError("TLS handshake with " + host + " failed: the server sent the alert \"" +
-                                  error.Message() + "\".");
-            case TlsFault::Closed:
-            case TlsFault::Truncated:
-                throw EIdTLSError("TLS handshake with " + host + " failed: the server closed the connection.");
-            case TlsFault::Protocol: break;
+            default: throw EIdTLSHandshakeError(host, error.Fault(), error.Message());
         }
-        throw EIdTLSError("TLS handshake with " + host + " failed: " + error.Message() + ".");
     }
 }
 
@@ -46,12 +39,8 @@ void TIdIOHandlerTLS::RaiseSessionError(const platform::TlsError& error) {
     switch (error.Fault()) {
         case TlsFault::Truncated:
         case TlsFault::Closed: throw EIdTLSStreamCut(host_);
-        case TlsFault::Alert:
-            throw EIdTLSError("The server " + host_ + " ended the TLS session with the alert \"" + error.Message() +
-                              "\".");
-        default: break;
+        default: throw EIdTLSSessionError(host_, error.Fault(), error.Message());
     }
-    throw EIdTLSError("TLS error on the connection to " + host_ + ": " + error.Message() + ".");
 }
 
 void TIdIOHandlerTLS::CloseHandle() {

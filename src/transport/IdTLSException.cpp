@@ -14,10 +14,20 @@ std::string FaultText(const std::string& host, const platform::CertificateReport
     return "failed the check: " + report.Detail;
 }
 
+std::string HandshakeMessage(const std::string& host, platform::TlsFault fault, const std::string& detail) {
+    const std::string head = "TLS handshake with " + host + " failed: ";
+    switch (fault) {
+        case platform::TlsFault::Alert: return head + "the server sent the alert \"" + detail + "\".";
+        case platform::TlsFault::Closed:
+        case platform::TlsFault::Truncated: return head + "the server closed the connection.";
+        default: return head + detail + ".";
+    }
+}
+
 }  // namespace
 
 EIdTLSCertificateError::EIdTLSCertificateError(const std::string& host, platform::CertificateReport report)
-    : EIdTLSError(MessageOf(host, report)), report_(std::move(report)) {}
+    : EIdTLSError(MessageOf(host, report), host), report_(std::move(report)) {}
 
 std::string EIdTLSCertificateError::MessageOf(const std::string& host, const platform::CertificateReport& report) {
     const std::string fingerprint = report.Sha256.empty() ? std::string("unknown")
@@ -30,10 +40,21 @@ std::string EIdTLSCertificateError::MessageOf(const std::string& host, const pla
     return text;
 }
 
+EIdTLSHandshakeError::EIdTLSHandshakeError(const std::string& host, platform::TlsFault fault, std::string detail)
+    : EIdTLSError(HandshakeMessage(host, fault, detail), host), fault_(fault), detail_(std::move(detail)) {}
+
+EIdTLSSessionError::EIdTLSSessionError(const std::string& host, platform::TlsFault fault, std::string detail)
+    : EIdTLSError(fault == platform::TlsFault::Alert
+                      ? "The server " + host + " ended the TLS session with the alert \"" + detail + "\"."
+                      : "TLS error on the connection to " + host + ": " + detail + ".",
+                  host),
+      fault_(fault), detail_(std::move(detail)) {}
+
 EIdTLSStreamCut::EIdTLSStreamCut(const std::string& host)
-    : EIdTLSError("The TLS connection to " + host +
-                  " was cut off: the stream ended without the server's closing notice.") {}
+    : EIdTLSError("The TLS connection to " + host + " was cut off: the stream ended without the server's closing notice.",
+                  host) {}
 
 EIdTLSNotOffered::EIdTLSNotOffered(const std::string& host)
     : EIdTLSError("The server " + host +
-                  " does not offer STARTTLS, and Security=starttls does not allow sending without TLS.") {}
+                      " does not offer STARTTLS, and Security=starttls does not allow sending without TLS.",
+                  host) {}

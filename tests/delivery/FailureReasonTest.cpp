@@ -6,7 +6,9 @@
 
 #include "base/CodePage1251.h"
 #include "base/Exception.h"
+#include "platform/Tls.h"
 #include "transport/IdException.h"
+#include "transport/IdTLSException.h"
 
 namespace {
 
@@ -42,6 +44,88 @@ TEST(FailureReason, SaysWhyInTheUsersWords) {
          "файл CONS*.USR не найден в папке receive"},
         {"anything else", std::make_shared<base::EConvertError>("'2010-06-21' is not a valid date"),
          "ошибка: '2010-06-21' is not a valid date"},
+    };
+    for (const ReasonCase& c : cases) {
+        EXPECT_EQ(base::Cp1251ToUtf8(FailureReason(*c.error)), c.reason) << c.what;
+    }
+}
+
+platform::CertificateReport Certificate(platform::CertificateFault fault, std::string detail = "") {
+    platform::CertificateReport report;
+    report.Fault = fault;
+    report.Subject = "CN=other.example,O=Example";
+    report.Sha256 = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+    report.Detail = std::move(detail);
+    return report;
+}
+
+// The engineer reads in the log what to put where, without the error box's English.
+TEST(FailureReason, RefusedCertificateSaysWhatToPutIntoTheSettings) {
+    const EIdTLSCertificateError error("smtp.example.org", Certificate(platform::CertificateFault::WrongName));
+    EXPECT_EQ(base::Cp1251ToUtf8(FailureReason(error)),
+              "сертификат сервера «smtp.example.org» не принят: он выдан не на этот сервер; "
+              "субъект «CN=other.example,O=Example», отпечаток SHA-256 "
+              "00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF; "
+              "если это собственный сертификат сервера, впишите этот отпечаток в CertificateSHA256 в разделе [SMTP] "
+              "файла Delvorin.INI");
+}
+
+TEST(FailureReason, NamesTheCertificatesFault) {
+    using platform::CertificateFault;
+    const struct {
+        CertificateFault fault;
+        const char* detail;
+        std::string said;  // UTF-8
+    } cases[] = {
+        {CertificateFault::Untrusted, "self-signed certificate", "не принят: его не заверил доверенный центр сертификации;"},
+        {CertificateFault::Expired, "", "не принят: истёк срок его действия;"},
+        {CertificateFault::NotYetValid, "", "не принят: срок его действия ещё не начался;"},
+        {CertificateFault::Other, "unsupported\r\npurpose", "не принят: он не прошёл проверку (unsupported purpose);"},
+    };
+    for (const auto& c : cases) {
+        const std::string reason =
+            base::Cp1251ToUtf8(FailureReason(EIdTLSCertificateError("smtp.example.org", Certificate(c.fault, c.detail))));
+        EXPECT_NE(reason.find(c.said), std::string::npos) << reason;
+        EXPECT_NE(reason.find("CertificateSHA256"), std::string::npos) << reason;
+    }
+    platform::CertificateReport bare;
+    bare.Fault = CertificateFault::Expired;
+    EXPECT_EQ(base::Cp1251ToUtf8(FailureReason(EIdTLSCertificateError("smtp.example.org", bare))),
+              "сертификат сервера «smtp.example.org» не принят: истёк срок его действия; субъект неизвестен, "
+              "отпечаток неизвестен")
+        << "no fingerprint to give, so nothing to put into the settings";
+}
+
+TEST(FailureReason, SaysWhatWentWrongWithTls) {
+    using platform::TlsFault;
+    const ReasonCase cases[] = {
+        {"STARTTLS refused for now", std::make_shared<EIdTLSRefused>("smtp.example.org", 454, "4.7.0 TLS not available\r\n"),
+         "сервер «smtp.example.org» временно отказал в STARTTLS, ответ 454 4.7.0 TLS not available"},
+        {"STARTTLS refused", std::make_shared<EIdTLSRefused>("smtp.example.org", 502, ""),
+         "сервер «smtp.example.org» отказал в STARTTLS, ответ 502"},
+        {"STARTTLS not offered", std::make_shared<EIdTLSNotOffered>("smtp.example.org"),
+         "сервер «smtp.example.org» не предлагает STARTTLS, а при Security=starttls письмо без TLS не отправляется"},
+        {"alert in the handshake",
+         std::make_shared<EIdTLSHandshakeError>("smtp.example.org", TlsFault::Alert, "handshake failure"),
+         "сервер «smtp.example.org» отказал в соединении TLS сигналом «handshake failure»"},
+        {"closed in the handshake",
+         std::make_shared<EIdTLSHandshakeError>("smtp.example.org", TlsFault::Closed, "unexpected eof"),
+         "сервер «smtp.example.org» закрыл соединение, не завершив установку TLS"},
+        {"no TLS came back",
+         std::make_shared<EIdTLSHandshakeError>("smtp.example.org", TlsFault::Protocol, "wrong version number"),
+         "не удалось установить соединение TLS с сервером «smtp.example.org» (wrong version number)"},
+        {"alert in the session",
+         std::make_shared<EIdTLSSessionError>("smtp.example.org", TlsFault::Alert, "bad record mac"),
+         "сервер «smtp.example.org» прервал соединение TLS сигналом «bad record mac»"},
+        {"broken record", std::make_shared<EIdTLSSessionError>("smtp.example.org", TlsFault::Protocol, "decryption failed"),
+         "сбой соединения TLS с сервером «smtp.example.org» (decryption failed)"},
+        {"stream cut", std::make_shared<EIdTLSStreamCut>("smtp.example.org"),
+         "соединение TLS с сервером «smtp.example.org» оборвалось без уведомления о закрытии"},
+        {"any other TLS error",
+         std::make_shared<EIdTLSError>("The server smtp.example.org sent more than its reply.", "smtp.example.org"),
+         "сбой соединения TLS с сервером «smtp.example.org»: The server smtp.example.org sent more than its reply."},
+        {"without a host", std::make_shared<EIdTLSError>("TLS is needed, but the handler cannot speak it."),
+         "сбой TLS: TLS is needed, but the handler cannot speak it."},
     };
     for (const ReasonCase& c : cases) {
         EXPECT_EQ(base::Cp1251ToUtf8(FailureReason(*c.error)), c.reason) << c.what;

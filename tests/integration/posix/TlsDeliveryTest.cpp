@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -12,7 +13,9 @@
 #include "base/DateTime.h"
 #include "platform/Clock.h"
 #include "coding/IdCoderMIME.h"
+#include "delivery/DeliveryAttempt.h"
 #include "delivery/MailFailure.h"
+#include "delivery/ReportMemoFake.h"
 #include "delivery/MailJob.h"
 #include "platform/Locale.h"
 #include "support/MailCheck.h"
@@ -199,6 +202,68 @@ INSTANTIATE_TEST_SUITE_P(
                         "CN=localhost"},
         CertificateCase{"AuthoritySigned", "starttls", "good", "", false, "", ""}),
     [](const testing::TestParamInfo<CertificateCase>& info) { return std::string(info.param.Name); });
+
+class KPlusRecord final : public delivery::AttemptRecord {
+public:
+    delivery::ReportMemo& Letter() override { return memo; }
+    std::string JobDate() const override { return "21.06.2010"; }
+    std::string ClientName() const override { return "Client_21.06.2010"; }
+    std::string Sender() const override { return "kplus@example.org"; }
+    std::string Recipient() const override { return "engineer@example.org"; }
+    std::string Server() const override { return server; }
+    std::string Subject() const override { return subject; }
+    void SetSubject(std::string text) override { subject = std::move(text); }
+    std::string AttachText() const override { return attach; }
+    void SetAttachText(std::string text) override { attach = std::move(text); }
+    std::string Login() const override { return ::Login; }
+    std::string Password() const override { return ::Password; }
+    std::string Security() const override { return security; }
+
+    deliverytest::Memo memo;
+    std::string server, security, subject, attach;
+};
+
+// What the engineer reads in maillog.txt after a TLS failure of the real mail job.
+TEST_F(TlsDelivery, TheLogSaysWhyTlsFailedInTheUsersWords) {
+    const struct {
+        const char* name;
+        const char* serverMode;
+        const char* cert;
+        const char* security;
+        std::string reason;  // UTF-8
+    } cases[] = {
+        {"a certificate for another name", "starttls", "wrongname", "starttls",
+         "сертификат сервера «127.0.0.1» не принят: он выдан не на этот сервер; субъект «CN=other.example», "
+         "отпечаток SHA-256 " + certs_->Fingerprint("wrongname") +
+             "; если это собственный сертификат сервера, впишите этот отпечаток в CertificateSHA256 в разделе "
+             "[SMTP] файла Delvorin.INI"},
+        {"STARTTLS required, not offered", "", "good", "starttls",
+         "сервер «127.0.0.1» не предлагает STARTTLS, а при Security=starttls письмо без TLS не отправляется"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const support::ScratchDir kplus;
+        std::filesystem::create_directory(kplus.File("receive"));
+        kplus.Write("receive/LAST_REC.TXT", "Bank A =0001\r\n");
+        kplus.Write("receive/CONS0001.USR", "usage");
+        const auto server = Server(c.serverMode, c.cert);
+        KPlusRecord record;
+        record.server = "127.0.0.1:" + std::to_string(server->Port());
+        record.security = c.security;
+        delivery::AttemptServices services;
+        services.ProgramFolder = kplus.Path();
+        services.Clock = &Clock;
+        services.ShowMessage = [](const std::string& text) { ADD_FAILURE() << text; };
+        services.PingHost = [](const std::string&, std::uint16_t) { return 0; };
+        services.SendUsrMail = [](const UsrMail& mail) { delivery::SendUsrMail(mail, Seams()); };
+        services.IsTransientMailError = delivery::IsTransientMailFailure;
+
+        EXPECT_THROW(delivery::RunDeliveryAttempt(record, services), EIdTLSError) << "final: the error box shows it";
+        EXPECT_EQ(base::Cp1251ToUtf8(support::ReadFileBytes(kplus.File("maillog.txt"))),
+                  "Отправка USR потерпела неудачу: 21.06.2010 10:45:12\r\nПричина: " + c.reason + "\r\n");
+        EXPECT_TRUE(server->Messages().empty());
+    }
+}
 
 // A connection cut in the middle of the message is a failure, never a delivery.
 TEST_F(TlsDelivery, ACutInTheMiddleOfTheMessageFailsTheJob) {

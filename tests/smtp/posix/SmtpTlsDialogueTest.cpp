@@ -93,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
             !eof
         )", 5000,
                   [](const std::exception& e) {
-                      EXPECT_EQ(As<EIdProtocolReplyError>(e).ReplyCode(), 454);
+                      EXPECT_EQ(As<EIdTLSRefused>(e).ReplyCode(), 454);
+                      EXPECT_EQ(As<EIdTLSRefused>(e).Host(), "127.0.0.1");
                       EXPECT_STREQ(e.what(), "4.7.0 TLS not available now\r\n");
                   }},
         // Bytes that came with the reply were written before TLS; taking them would let the network
@@ -117,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
             !close
         )", 5000,
                   [](const std::exception& e) {
-                      As<EIdTLSError>(e);
+                      As<EIdTLSHandshakeError>(e);
                       Contains(e, "TLS handshake with 127.0.0.1 failed");
                   }},
         FaultCase{"StallAfterThe220", TIdSMTPSecurity::Auto, std::string(GreetingWithStartTls) + R"(
@@ -133,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
             !close
         )", 5000,
                   [](const std::exception& e) {
-                      As<EIdTLSError>(e);
+                      As<EIdTLSHandshakeError>(e);
                       Contains(e, "the server closed the connection");
                   }},
         // A network that strips the offer must not get the login.
