@@ -5,9 +5,12 @@ A Windows program cannot start Debian's Python, so this fixture runs on the Linu
 127.0.0.1 only, and does two things on request, one request per connection (a line of
 tab-separated words):
 
-  serve FOLDER [USER PASSWORD [required]]
+  serve FOLDER [user=USER password=PASSWORD [required]] [tls=starttls|implicit cert=PEM key=KEY [tlsversion=1.1]]
       starts tools/smtp_test_server.py for FOLDER and answers with its port on a line; the
       server ends when the connection does.
+  certs FOLDER
+      makes the test certificates in FOLDER with tools/make_test_certs.sh and answers with its exit
+      code on a line, then a line "NAME SHA256-FINGERPRINT" for each certificate made.
   check MESSAGE ARG...
       runs tools/check_mail.py on MESSAGE with the arguments and answers with its exit code on a
       line, then its output; the connection then closes.
@@ -55,14 +58,28 @@ def read_line(conn):
 
 
 def serve(conn, prefix, words):
-    if len(words) not in (1, 3, 4) or (len(words) == 4 and words[3] != "required"):
-        conn.sendall(b"error: serve FOLDER [USER PASSWORD [required]]\n")
+    options = {}
+    for word in words[1:]:
+        name, _, value = word.partition("=")
+        options[name] = value
+    usage = b"error: serve FOLDER [user=U password=P [required]] [tls=MODE cert=PEM key=KEY [tlsversion=V]]\n"
+    known = {"user", "password", "required", "tls", "cert", "key", "tlsversion"}
+    if (not words or set(options) - known or ("user" in options) != ("password" in options)
+            or ("required" in options and "user" not in options)
+            or len({"tls", "cert", "key"} & set(options)) not in (0, 3)
+            or ("tlsversion" in options and "tls" not in options)):
+        conn.sendall(usage)
         return
     argv = [PYTHON, os.path.join(HERE, "smtp_test_server.py"), "--folder", linux_path(prefix, words[0])]
-    if len(words) >= 3:
-        argv += ["--user", words[1], "--password", words[2]]
-    if len(words) == 4:
+    if "user" in options:
+        argv += ["--user", options["user"], "--password", options["password"]]
+    if "required" in options:
         argv.append("--auth-required")
+    if "tls" in options:
+        argv += ["--tls", options["tls"], "--tls-cert", linux_path(prefix, options["cert"]),
+                 "--tls-key", linux_path(prefix, options["key"])]
+    if "tlsversion" in options:
+        argv += ["--tls-version", options["tlsversion"]]
     server = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     try:
         conn.sendall(server.stdout.readline())
@@ -78,6 +95,26 @@ def serve(conn, prefix, words):
             server.wait()
 
 
+def certs(conn, prefix, words):
+    if len(words) != 1:
+        conn.sendall(b"error: certs FOLDER\n")
+        return
+    folder = linux_path(prefix, words[0])
+    done = subprocess.run(["/bin/sh", os.path.join(HERE, "make_test_certs.sh"), folder],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    answer = b"%d\n" % done.returncode
+    if done.returncode == 0:
+        for name in sorted(os.listdir(folder)):
+            if not name.endswith(".pem"):
+                continue
+            shown = subprocess.run(["/usr/bin/openssl", "x509", "-noout", "-fingerprint", "-sha256", "-in",
+                                    os.path.join(folder, name)], stdout=subprocess.PIPE, check=True).stdout
+            answer += name[:-4].encode() + b" " + shown.decode().strip().partition("=")[2].encode() + b"\n"
+    else:
+        answer += done.stdout
+    conn.sendall(answer)
+
+
 def check(conn, prefix, words):
     argv = [PYTHON, os.path.join(HERE, "check_mail.py")] + [linux_path(prefix, w) for w in words]
     done = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
@@ -91,6 +128,8 @@ def handle(conn, prefix):
             serve(conn, prefix, words[1:])
         elif words[0] == "check":
             check(conn, prefix, words[1:])
+        elif words[0] == "certs":
+            certs(conn, prefix, words[1:])
         else:
             conn.sendall(b"error: unknown request\n")
 

@@ -5,7 +5,8 @@ Every accepted message is written to the output folder as NNNN.eml (the data as 
 transparency dots removed) with NNNN.env beside it (envelope: "mail-from", "rcpt-to" and
 "login" lines). The chosen port is printed on stdout, alone on a line, once the server listens.
 With --tls-cert and --tls-key it speaks TLS: --tls starttls offers STARTTLS and takes neither a login
-nor mail before it; --tls implicit speaks TLS from the first byte.
+nor mail before it; --tls implicit speaks TLS from the first byte. --tls-version 1.1 speaks TLS 1.1 and
+nothing newer, as an outdated server does.
 Ends on SIGTERM or SIGINT, or when stdin reaches its end (so it never outlives its parent).
 """
 import argparse
@@ -65,6 +66,10 @@ async def serve(args):
     if args.tls is not None:
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(args.tls_cert, args.tls_key)
+        if args.tls_version == "1.1":
+            context.minimum_version = context.maximum_version = ssl.TLSVersion.TLSv1_1
+            # The system's policy forbids what TLS 1.1 needs unless told otherwise.
+            context.set_ciphers("DEFAULT:@SECLEVEL=0")
     if args.tls == "starttls":
         options.update(tls_context=context, require_starttls=True, auth_require_tls=True)
     loop = asyncio.get_running_loop()
@@ -94,6 +99,7 @@ def main():
     p.add_argument("--tls", choices=("starttls", "implicit"), help="speak TLS, after STARTTLS or from the start")
     p.add_argument("--tls-cert", help="the server's certificate (PEM)")
     p.add_argument("--tls-key", help="its private key (PEM)")
+    p.add_argument("--tls-version", choices=("1.1",), help="speak only this outdated TLS version")
     args = p.parse_args()
     if args.auth_required and args.user is None:
         p.error("--auth-required needs --user")

@@ -20,6 +20,7 @@ struct SmtpTestServerTls {
     std::string Mode;
     std::string Cert;  // the server's certificate and key files
     std::string Key;
+    std::string Version;  // "1.1": that outdated version only; empty: what the server's TLS offers
 };
 
 class SmtpTestServer {

@@ -8,6 +8,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/Socket.h"
+#include "support/LoopbackListeners.h"
+
 namespace support {
 
 class TcpRelay {
@@ -27,19 +30,22 @@ public:
 
 private:
     void Run();
-    // False when the side is done.
-    bool Forward(int from, int to, std::string& record);
+    // One way of the connection until it ends, the relay ends or the fault comes.
+    void Pump(platform::SocketId from, platform::SocketId to, std::string& record, bool fromClient);
 
     int serverPort_;
     std::int64_t cutAfter_;
     Fault fault_;
-    int listener_ = -1;
+    testsupport::SocketLibrary library_;
+    platform::SocketId listener_ = platform::NoSocket;
     int port_ = 0;
     mutable std::mutex mutex_;
     std::string fromClient_;
     std::string fromServer_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> cut_{false};
+    std::atomic<bool> ended_{false};  // one way has ended the relay
+    std::atomic<std::int64_t> lastActivityMs_{0};
     std::thread thread_;
 };
 

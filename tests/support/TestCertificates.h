@@ -1,6 +1,7 @@
 #pragma once
 // A certificate authority of the test run's own (tools/make_test_certs.sh) with its server
-// certificates: good, expired, wrongname and selfsigned, each NAME.pem with NAME.key.
+// certificates (see the list in that script), each NAME.pem with NAME.key.
+#include <map>
 #include <string>
 
 namespace support {
@@ -19,6 +20,7 @@ public:
 
 private:
     std::string folder_;
+    std::map<std::string, std::string> fingerprints_;  // by name, where they come with the certificates
 };
 
 }  // namespace support

@@ -13,12 +13,13 @@ struct SmtpTestServer::Runner {
 SmtpTestServer::SmtpTestServer(const std::string& folder, const SmtpTestServerOptions& options,
                                const SmtpTestServerTls& tls)
     : folder_(folder) {
-    if (!tls.Mode.empty()) throw std::runtime_error("the Linux-side fixture offers no TLS server yet");
     std::vector<std::string> words{"serve", folder};
     if (!options.User.empty()) {
-        words.insert(words.end(), {options.User, options.Password});
+        words.insert(words.end(), {"user=" + options.User, "password=" + options.Password});
         if (options.AuthRequired) words.push_back("required");
     }
+    if (!tls.Mode.empty()) words.insert(words.end(), {"tls=" + tls.Mode, "cert=" + tls.Cert, "key=" + tls.Key});
+    if (!tls.Version.empty()) words.push_back("tlsversion=" + tls.Version);
     runner_.reset(new Runner{LinuxSideRequest(words)});
     const std::string line = runner_->Request.ReadLine(30000);
     if (line.empty() || !std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; }))

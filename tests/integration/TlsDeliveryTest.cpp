@@ -18,6 +18,7 @@
 #include "delivery/ReportMemoFake.h"
 #include "delivery/MailJob.h"
 #include "platform/Locale.h"
+#include "smtp/IdSMTP.h"
 #include "support/MailCheck.h"
 #include "support/ScratchDir.h"
 #include "support/SmtpTestServer.h"
@@ -60,13 +61,14 @@ protected:
     }
 
     // A server that takes a login (and, over TLS, only after TLS), with the named certificate.
-    std::unique_ptr<support::SmtpTestServer> Server(const std::string& mode, const std::string& cert = "good") {
+    std::unique_ptr<support::SmtpTestServer> Server(const std::string& mode, const std::string& cert = "good",
+                                                    const std::string& version = "") {
         support::SmtpTestServerOptions options;
         options.User = Login;
         options.Password = Password;
         options.AuthRequired = true;
         support::SmtpTestServerTls tls;
-        if (!mode.empty()) tls = {mode, certs_->Pem(cert), certs_->Key(cert)};
+        if (!mode.empty()) tls = {mode, certs_->Pem(cert), certs_->Key(cert), version};
         return std::make_unique<support::SmtpTestServer>(dir_.File("in" + std::to_string(++servers_)), options, tls);
     }
 
@@ -191,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CertificateCheck,
     testing::Values(
         CertificateCase{"Expired", "implicit", "expired", "", false, "has expired", "CN=localhost"},
+        CertificateCase{"NotYetValid", "starttls", "notyet", "", false, "is not valid yet", "CN=localhost"},
         CertificateCase{"AnotherName", "starttls", "wrongname", "", false, "does not name 127.0.0.1",
                         "CN=other.example"},
         CertificateCase{"SelfSigned", "implicit", "selfsigned", "", false, "is not trusted", "CN=localhost"},
@@ -200,8 +203,34 @@ INSTANTIATE_TEST_SUITE_P(
         CertificateCase{"SelfSignedWithItsFingerprintInLowerCase", "implicit", "selfsigned", "plain", false, "", ""},
         CertificateCase{"OurAuthorityIsNotInTheSystemStore", "implicit", "good", "", true, "is not trusted",
                         "CN=localhost"},
-        CertificateCase{"AuthoritySigned", "starttls", "good", "", false, "", ""}),
+        CertificateCase{"AuthoritySigned", "starttls", "good", "", false, "", ""},
+        // The server sends the intermediate authority along; the client knows only the root.
+        CertificateCase{"SignedByAnIntermediate", "implicit", "chained", "", false, "", ""}),
     [](const testing::TestParamInfo<CertificateCase>& info) { return std::string(info.param.Name); });
+
+// What is agreed on is TLS 1.2 or newer; a server that speaks nothing newer than 1.1 gets nothing.
+TEST_F(TlsDelivery, SpeaksTls12OrNewerOnly) {
+    {
+        const auto server = Server("implicit");
+        TIdSMTP smtp;
+        smtp.SetHost("127.0.0.1");
+        smtp.SetPort(server->Port());
+        smtp.Security = TIdSMTPSecurity::ImplicitTLS;
+        smtp.TLSAnchors.Pem = certs_->AuthorityPem();
+        smtp.ReadTimeout = 10000;
+        smtp.ConnectToHost(4500);
+        EXPECT_TRUE(smtp.TLSVersion() == "TLSv1.2" || smtp.TLSVersion() == "TLSv1.3") << smtp.TLSVersion();
+    }
+    const auto outdated = Server("implicit", "good", "1.1");
+    try {
+        delivery::SendUsrMail(Job(outdated->Port(), "tls"), Seams());
+        ADD_FAILURE() << "delivered";
+    } catch (const EIdTLSError& error) {
+        EXPECT_NE(std::string(error.what()).find("TLS handshake with 127.0.0.1 failed"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_TRUE(outdated->Messages().empty());
+}
 
 class KPlusRecord final : public delivery::AttemptRecord {
 public:
