@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "WineProgram.h"
 #include "delivery/ProcessWatch.h"
@@ -20,7 +21,8 @@ using delivery::IsProcessRunning;
 constexpr const char* kFolder = "Консультант Плюс";
 
 // The machine's processes whose listed path lies in one folder, Unix or Windows form: the cons.exe
-// that other tests run meanwhile stays out.
+// that other tests run meanwhile stays out. What it lists for one watched process is kept, so that
+// a failed look can tell what it saw.
 class ProcessesIn final : public platform::ProcessTable {
 public:
     explicit ProcessesIn(std::string folderName) : folderName_(std::move(folderName)) {}
@@ -33,11 +35,31 @@ public:
         return ours;
     }
     std::optional<std::string> ExecutablePath(int pid, std::size_t maxLength) const override {
+        auto path = platform::SystemProcesses().ExecutablePath(pid, maxLength);
+        if (pid == watched_) watchedPaths_ += "\n  " + path.value_or("(nothing)");
+        return path;
+    }
+    void Watch(int pid) { watched_ = pid; }
+    // What the watched process was listed as since the last call.
+    std::string TakeWatchedPaths() const { return std::exchange(watchedPaths_, std::string()); }
+
+private:
+    std::string folderName_;
+    int watched_ = -1;
+    mutable std::string watchedPaths_;
+};
+
+// One process alone, as the watch sees it.
+class OneProcess final : public platform::ProcessTable {
+public:
+    explicit OneProcess(int pid) : pid_(pid) {}
+    std::vector<int> ProcessIds() const override { return {pid_}; }
+    std::optional<std::string> ExecutablePath(int pid, std::size_t maxLength) const override {
         return platform::SystemProcesses().ExecutablePath(pid, maxLength);
     }
 
 private:
-    std::string folderName_;
+    int pid_;
 };
 
 enum class Listed { UnixPath, WindowsPath };
@@ -78,23 +100,33 @@ protected:
 
 TEST_P(StartedUnderWine, IsSeenAsConsExeWhileItRuns) {
     const Way& way = GetParam();
-    const ProcessesIn ours(std::filesystem::path(scratch_.Path()).filename().string());
+    ProcessesIn ours(std::filesystem::path(scratch_.Path()).filename().string());
     const auto seen = [&] {
         return IsProcessRunning("CONS.EXE", false, ours) && IsProcessRunning(Expected(), true, ours);
     };
     winetest::WineProgram wine(Args(), way.fromItsFolder ? scratch_.File(kFolder) : scratch_.Path());
+    ours.Watch(wine.Pid());
 
     // From the moment Wine's loader runs (its command line still "wine64 cons.exe ..." at first)
-    // every look finds the program; a program that "start" hands on shows once it runs.
+    // every look finds the program, so the first look follows at once; a program that "start"
+    // hands on shows once it runs.
     const auto startLimit = Clock::now() + std::chrono::seconds(60);
     while (!(way.viaStart ? seen() : wine.IsLoader()) && Clock::now() < startLimit) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (way.viaStart) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    const OneProcess loader(wine.Pid());
     int looks = 0;
     for (const auto until = Clock::now() + std::chrono::milliseconds(1500); Clock::now() < until; ++looks) {
-        ASSERT_TRUE(seen()) << "look " << looks << "; listed: "
-                            << (ours.ProcessIds().empty() ? "nothing" : *ours.ExecutablePath(ours.ProcessIds()[0], 4096));
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // The loader alone, as often as it can be read: the moments of its start that a look must
+        // survive last a fraction of a millisecond on an idle machine.
+        const auto next = Clock::now() + std::chrono::milliseconds(10);
+        while (!way.viaStart && Clock::now() < next) {
+            ASSERT_EQ(loader.ExecutablePath(wine.Pid(), 4096), Expected()) << "look " << looks << " at the loader";
+        }
+        if (way.viaStart) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        static_cast<void>(ours.TakeWatchedPaths());
+        ASSERT_TRUE(seen()) << "look " << looks << " at the whole list; the loader was listed as"
+                            << ours.TakeWatchedPaths();
     }
 
     // The update ends: its input closes, or, handed on by "start", it is stopped.

@@ -16,11 +16,6 @@ bool IsWindowsPath(const std::string& s) {
     return drive || s.find('\\') != std::string::npos;
 }
 
-std::string ProgramPath(const std::string& word, const std::string& workDir) {
-    if (IsWindowsPath(word) || word.front() == '/' || workDir.empty()) return word;
-    return workDir.back() == '/' ? workDir + word : workDir + "/" + word;
-}
-
 }  // namespace
 
 bool IsWineLoader(const std::string& executable) {
@@ -28,15 +23,26 @@ bool IsWineLoader(const std::string& executable) {
     return name == "wine" || name == "wine64" || name == "wine-preloader" || name == "wine64-preloader";
 }
 
+bool IsFolderRelative(const std::string& name) {
+    return !name.empty() && !IsWindowsPath(name) && name.front() != '/';
+}
+
 // Once running, Wine rewrites the command line into the program's own ("cons.exe 60", the Unix or
 // the Windows path it was given); in the first moments it still reads "wine64 cons.exe 60".
-std::string ListedProgramPath(const std::string& executable, const std::vector<std::string>& commandLine,
-                              const std::string& workDir) {
-    if (!IsWineLoader(executable) || commandLine.empty()) return executable;
+std::string WineProgramName(const std::string& executable, const std::vector<std::string>& commandLine) {
+    if (!IsWineLoader(executable) || commandLine.empty()) return {};
     std::size_t word = 0;
     if (IsWineLoader(commandLine[0]) && !IsWindowsPath(commandLine[0])) word = 1;
-    if (word >= commandLine.size() || commandLine[word].empty() || commandLine[word][0] == '-') return executable;
-    return ProgramPath(commandLine[word], workDir);
+    if (word >= commandLine.size() || commandLine[word].empty() || commandLine[word][0] == '-') return {};
+    return commandLine[word];
+}
+
+std::string ListedProgramPath(const std::string& executable, const std::vector<std::string>& commandLine,
+                              const std::string& workDir) {
+    const std::string name = WineProgramName(executable, commandLine);
+    if (name.empty()) return executable;
+    if (!IsFolderRelative(name) || workDir.empty()) return name;
+    return workDir.back() == '/' ? workDir + name : workDir + "/" + name;
 }
 
 }  // namespace platform

@@ -12,6 +12,13 @@ namespace platform {
 std::string ListedProgramPath(const std::string& executable, const std::vector<std::string>& commandLine,
                               const std::string& workDir);
 
+// The program that Wine's loader runs, as its command line gives it; empty for any other program
+// and for a loader that names none.
+std::string WineProgramName(const std::string& executable, const std::vector<std::string>& commandLine);
+
+// Whether a program name is looked up in the working folder: neither a Windows nor an absolute path.
+bool IsFolderRelative(const std::string& name);
+
 // Whether the executable is one of Wine's loaders, whose command line names the program run.
 bool IsWineLoader(const std::string& executable);
 

@@ -3,12 +3,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "platform/SystemText.h"
 #include "platform/posix/ListedProgramPath.h"
@@ -72,6 +75,44 @@ std::vector<std::string> CommandLine(int pid) {
     return args;
 }
 
+// The folders a process holds open.
+std::vector<std::string> OpenFolders(int pid) {
+    std::vector<std::string> folders;
+    const std::string fdDir = ProcFile(pid, "fd");
+    std::unique_ptr<DIR, DirCloser> dir(opendir(fdDir.c_str()));
+    if (!dir) return folders;
+    while (const dirent* entry = readdir(dir.get())) {
+        if (!PidOfName(entry->d_name)) continue;
+        const std::string fd = fdDir + "/" + entry->d_name;
+        struct stat st {};
+        if (stat(fd.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        if (auto folder = ReadLink(fd)) folders.push_back(*folder);
+    }
+    return folders;
+}
+
+bool FolderHolds(const std::string& folder, const std::string& name) {
+    return ::access((folder + "/" + name).c_str(), F_OK) == 0;
+}
+
+// The folder that a relative name given to Wine's loader was found in: its working folder, except
+// in the moments while it starts when it visits its prefix and then its server's socket folder
+// (there as long as the server takes to answer, long on a busy machine). It holds its own folder
+// open meanwhile, so the open folder that has the program is the one.
+std::string ProgramFolder(int pid, const std::string& name) {
+    const std::string workDir = ReadLink(ProcFile(pid, "cwd")).value_or(std::string());
+    if (workDir.empty() || !IsFolderRelative(name) || FolderHolds(workDir, name)) return workDir;
+    for (const std::string& folder : OpenFolders(pid)) {
+        if (FolderHolds(folder, name)) return folder;
+    }
+    return workDir;
+}
+
+// Wine's loader execs itself once more as it starts. From that exec until the kernel has laid out
+// the new command line, a moment that can last tens of milliseconds, the loader names no program;
+// a look then would miss a cons.exe just started, so the moment is waited out.
+constexpr auto kLoaderExecWait = std::chrono::seconds(1);
+
 class ProcFsTable final : public ProcessTable {
 public:
     std::vector<int> ProcessIds() const override {
@@ -87,12 +128,19 @@ public:
     // Ended processes (zombies) and the kernel's own have no executable. An empty command line is a
     // process that ended meanwhile, or one in the middle of starting a program.
     std::optional<std::string> ExecutablePath(int pid, std::size_t maxLength) const override {
-        auto exe = ReadLink(ProcFile(pid, "exe"));
-        if (!exe) return std::nullopt;
-        const std::vector<std::string> commandLine = CommandLine(pid);
+        const auto waitUntil = std::chrono::steady_clock::now() + kLoaderExecWait;
+        std::optional<std::string> exe;
+        std::vector<std::string> commandLine;
+        for (;;) {
+            exe = ReadLink(ProcFile(pid, "exe"));
+            if (!exe) return std::nullopt;
+            commandLine = CommandLine(pid);
+            if (!commandLine.empty() || !IsWineLoader(*exe) || std::chrono::steady_clock::now() >= waitUntil) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         if (commandLine.empty() && !ReadLink(ProcFile(pid, "exe"))) return std::nullopt;
         std::string workDir;
-        if (IsWineLoader(*exe)) workDir = ReadLink(ProcFile(pid, "cwd")).value_or(std::string());
+        if (IsWineLoader(*exe)) workDir = ProgramFolder(pid, WineProgramName(*exe, commandLine));
         std::string path = FromSystemText(ListedProgramPath(*exe, commandLine, workDir));
         if (path.size() > maxLength) path.resize(maxLength);
         return path;
