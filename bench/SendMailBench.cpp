@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
                             after.user - before.user);
                 std::printf("peak memory     %ld KiB (before the send: %ld KiB)\n", after.peakKiB, before.peakKiB);
             }
-            return after.cpu - before.cpu;
+            return Usage{after.cpu - before.cpu, after.user - before.user, after.peakKiB};
         };
         const auto sendByPlainWriter = [&](const std::vector<std::string>& writes, bool report) {
             const Usage before = Now();
@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
                 std::printf("plain writer    %zu writes, %s bytes of message data, CPU time %.3f s (user %.3f s)\n",
                             writes.size(), received ? received->c_str() : "(nothing)", after.cpu - before.cpu,
                             after.user - before.user);
-            return after.cpu - before.cpu;
+            return Usage{after.cpu - before.cpu, after.user - before.user, after.peakKiB};
         };
         if (writerOnly) {
             // The writer's own CPU, with no socket under it.
@@ -217,22 +217,38 @@ int main(int argc, char** argv) {
         }
         // The first send by the client comes before the writes are caught, so that its peak memory
         // is its own.
-        const double firstClient = client ? sendByClient(true) : 0;
+        const Usage firstClient = client ? sendByClient(true) : Usage{};
         if (lines) {
             const std::vector<std::string> writes = MessageWrites(file);
-            const double firstPlain = sendByPlainWriter(writes, true);
+            const Usage firstPlain = sendByPlainWriter(writes, true);
             if (client) {
                 // Rounds of the two in turn, so that a machine whose speed drifts moves both alike.
-                std::vector<double> ratios{firstClient / firstPlain};
+                std::vector<Usage> clients{firstClient}, plains{firstPlain};
+                std::vector<double> ratios{firstClient.cpu / firstPlain.cpu};
                 for (int round = 1; round < rounds; ++round) {
-                    const double c = sendByClient(false);
-                    ratios.push_back(c / sendByPlainWriter(writes, false));
+                    clients.push_back(sendByClient(false));
+                    plains.push_back(sendByPlainWriter(writes, false));
+                    ratios.push_back(clients.back().cpu / plains.back().cpu);
                 }
                 std::string all;
                 for (const double r : ratios) all += " " + std::to_string(r).substr(0, 5);
-                std::sort(ratios.begin(), ratios.end());
+                const auto median = [](std::vector<double> values) {
+                    std::sort(values.begin(), values.end());
+                    return values[values.size() / 2];
+                };
+                // The user/system split is the kernel's sampling; their sum is exact.
+                const auto printMedians = [&](const char* who, const std::vector<Usage>& usages) {
+                    std::vector<double> cpu, user;
+                    for (const Usage& u : usages) {
+                        cpu.push_back(u.cpu);
+                        user.push_back(u.user);
+                    }
+                    std::printf("%s CPU time %.3f s, user %.3f s (medians)\n", who, median(cpu), median(user));
+                };
+                printMedians("sender         ", clients);
+                printMedians("plain writer   ", plains);
                 std::printf("ratio           %.3f (sender CPU / plain writer CPU; median of %zu rounds:%s)\n",
-                            ratios[ratios.size() / 2], ratios.size(), all.c_str());
+                            median(ratios), ratios.size(), all.c_str());
             }
         }
     } catch (const std::exception& e) {

@@ -35,13 +35,13 @@ void TStream::ReadBuffer(void* buffer, std::int64_t count) {
     }
 }
 
-void TStream::WriteBuffer(const void* buffer, std::int64_t count) {
-    const auto* in = static_cast<const char*>(buffer);
-    while (count > 0) {
-        const std::int64_t n = Write(in, count);
+void TStream::WriteRest(const char* in, std::int64_t count, std::int64_t written) {
+    if (count <= 0) return;
+    for (std::int64_t n = written;; n = Write(in, count)) {
         if (n <= 0) throw EStreamError("Stream write error");
         in += n;
         count -= n;
+        if (count <= 0) return;
     }
 }
 

@@ -25,8 +25,16 @@ public:
 
     // Reads or writes exactly count bytes, else raises EStreamError.
     void ReadBuffer(void* buffer, std::int64_t count);
-    void WriteBuffer(const void* buffer, std::int64_t count);
+    void WriteBuffer(const void* buffer, std::int64_t count) {
+        // Inline for the common whole write: a line of the data phase passes through two streams.
+        const std::int64_t n = count > 0 ? Write(buffer, count) : 0;
+        if (n != count) WriteRest(static_cast<const char*>(buffer), count, n);
+    }
     void WriteString(std::string_view text) { WriteBuffer(text.data(), static_cast<std::int64_t>(text.size())); }
+
+private:
+    // After a first write that moved written of count bytes.
+    void WriteRest(const char* buffer, std::int64_t count, std::int64_t written);
 };
 
 // A growable stream in memory.

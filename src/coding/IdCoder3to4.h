@@ -21,12 +21,22 @@ public:
     std::int64_t EncodeAppend(base::TStream& source, std::int64_t byteLimit, std::string& out);
     // The same for bytes in memory: all of them, as with no limit.
     void EncodeBytesAppend(const char* bytes, std::size_t count, std::string& out);
+    // The bytes as lines of bytesPerLine bytes each (a multiple of 3; the last line takes the
+    // rest), each followed by CR LF, at out, which has room for LinesSize characters; returns
+    // how many it wrote.
+    std::size_t EncodeLines(const char* bytes, std::size_t count, std::size_t bytesPerLine, char* out);
+    static std::size_t LinesSize(std::size_t count, std::size_t bytesPerLine);
 
 protected:
     // As EncodeStream, also telling how many bytes were consumed.
     std::string EncodeCounted(base::TStream& source, std::int64_t byteLimit, std::int64_t& consumed);
 
 private:
+    // The table is usable and its pairs are made; raises for a short table.
+    void PreparePairs();
+    // Every byte of in, as groups with fill, at o; returns the end of what was written.
+    char* EncodeGroups(const unsigned char* in, std::size_t n, char* o) const;
+
     std::string input_;
     // Both characters of every 12-bit value, for the table they were made from.
     std::string pairsFor_;

@@ -9,10 +9,10 @@ void TIdMessageEncoderMIME::EncodeToStream(base::TStream& source, base::TStream&
     source.SetPosition(0);
     TIdEncoderMIME encoder(nullptr);
     const std::int64_t size = source.Size();
-    // The file is read a thousand lines at a time and each line goes out as soon as it is made, in
-    // a buffer that every line reuses.
+    // The file is read a thousand lines at a time, and each block's lines are made at once in a
+    // buffer that every block reuses and go on in one write.
     std::string block(static_cast<std::size_t>(BytesPerLine * LinesPerRead), '\0');
-    std::string line;
+    std::string lines(TIdEncoder3to4::LinesSize(block.size(), BytesPerLine), '\0');
     for (std::int64_t taken = 0; taken < size;) {
         const std::int64_t wanted = std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), size - taken);
         std::int64_t got = 0;
@@ -21,12 +21,9 @@ void TIdMessageEncoderMIME::EncodeToStream(base::TStream& source, base::TStream&
             if (n <= 0) break;
             got += n;
         }
-        for (std::int64_t at = 0; at < got; at += BytesPerLine) {
-            line.clear();
-            encoder.EncodeBytesAppend(block.data() + at, static_cast<std::size_t>(std::min(BytesPerLine, got - at)), line);
-            line += "\r\n";
-            destination.WriteBuffer(line.data(), static_cast<std::int64_t>(line.size()));
-        }
+        const std::size_t total =
+            encoder.EncodeLines(block.data(), static_cast<std::size_t>(got), BytesPerLine, lines.data());
+        destination.WriteBuffer(lines.data(), static_cast<std::int64_t>(total));
         // A file cut short while we read it ends the block instead of giving empty lines.
         if (got < wanted) break;
         taken += got;

@@ -1,5 +1,6 @@
 #pragma once
-// Base64 lines of 76 characters (57 bytes each), each handed on as soon as it is made.
+// Base64 lines of 76 characters (57 bytes each); the lines of each block read from the source
+// (LinesPerRead of them) go on in one write.
 #include "coding/IdMessageCoder.h"
 
 class TIdMessageEncoderMIME : public TIdMessageEncoder {

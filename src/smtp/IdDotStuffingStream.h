@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/Stream.h"
 
@@ -21,7 +22,8 @@ public:
         : destination_(destination), state_{atLineStart, false} {}
 
     std::int64_t Read(void* buffer, std::int64_t count) override;  // raises EStreamError
-    // Hands each write on as one write; reports all of it written.
+    // Hands each line of a write on as a write of its own, and so the rest of a line that it
+    // leaves unfinished; reports all of it written.
     std::int64_t Write(const void* buffer, std::int64_t count) override;
     std::int64_t Seek(std::int64_t offset, base::SeekOrigin origin) override;
 
@@ -34,7 +36,13 @@ public:
     static bool Transform(std::string_view text, LineState& state, std::string& out);
 
 private:
+    static bool TransformAny(std::string_view text, LineState& state, std::string& out);
+    // True, with the end of each line (and of an unfinished rest) in ends and state advanced,
+    // when the text goes out unchanged after state; false leaves state as it was.
+    static bool CleanLineEnds(std::string_view text, LineState& state, std::vector<std::size_t>& ends);
+
     base::TStream& destination_;
     LineState state_;
     std::string stuffed_;
+    std::vector<std::size_t> lineEnds_;
 };

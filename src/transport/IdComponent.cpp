@@ -38,13 +38,6 @@ void TIdComponent::BeginWork(TWorkMode mode, std::int64_t countMax) {
     }
 }
 
-void TIdComponent::DoWork(TWorkMode mode, std::int64_t count) {
-    WorkState& w = work_[Index(mode)];
-    if (w.Nesting == 0) return;
-    w.Count += count;
-    if (OnWork) OnWork(this, mode, w.Count);
-}
-
 void TIdComponent::EndWork(TWorkMode mode) {
     WorkState& w = work_[Index(mode)];
     if (w.Nesting == 1 && OnWorkEnd) OnWorkEnd(this, mode);

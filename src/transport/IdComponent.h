@@ -53,7 +53,13 @@ public:
     static std::string StatusText(TIdStatus status, const std::string& argument);
 
     void BeginWork(TWorkMode mode, std::int64_t countMax = 0);
-    void DoWork(TWorkMode mode, std::int64_t count);
+    // Inline: it comes with every write of a line.
+    void DoWork(TWorkMode mode, std::int64_t count) {
+        WorkState& w = work_[Index(mode)];
+        if (w.Nesting == 0) return;
+        w.Count += count;
+        if (OnWork) OnWork(this, mode, w.Count);
+    }
     void EndWork(TWorkMode mode);
 
     int WorkNesting(TWorkMode mode) const noexcept { return work_[Index(mode)].Nesting; }

@@ -27,7 +27,8 @@ public:
     void CloseHandle() override;
     void ConnectSocket(const std::string& host, int port, int timeout, const std::string& boundIP,
                        int boundPort) override;
-    bool Connected() const override;
+    // Final, so that the write path asks it without a virtual call.
+    bool Connected() const final;
     void Open() override;
     bool WaitReadable(int limitMs) override;
     std::int64_t ReceiveBytes(void* buffer, std::int64_t count) override;

@@ -35,8 +35,7 @@ void TIdSocketHandle::SetNoDelay() {
     if (platform::SocketSetNoDelay(handle_) != 0) throw EIdSocketError(platform::LastSocketError());
 }
 
-void TIdSocketHandle::SetSendTimeout(int limitMs) {
-    if (!allocated_ || limitMs == sendTimeout_) return;
+void TIdSocketHandle::ApplySendTimeout(int limitMs) {
     if (platform::SocketSetSendTimeout(handle_, limitMs) != 0) throw EIdSocketError(platform::LastSocketError());
     sendTimeout_ = limitMs;
 }
@@ -51,12 +50,6 @@ void TIdSocketHandle::UpdateBindingPeer() {
 
 std::int64_t TIdSocketHandle::Receive(void* buffer, std::int64_t count) {
     const std::int64_t n = platform::SocketReceive(handle_, buffer, static_cast<std::size_t>(count));
-    if (n < 0) lastError_ = platform::LastSocketError();
-    return n;
-}
-
-std::int64_t TIdSocketHandle::Send(const void* buffer, std::int64_t count) {
-    const std::int64_t n = platform::SocketSend(handle_, buffer, static_cast<std::size_t>(count));
     if (n < 0) lastError_ = platform::LastSocketError();
     return n;
 }

@@ -23,14 +23,21 @@ public:
     // A blocking connect to the peer; raises EIdSocketError.
     void Connect();
     void SetNoDelay();
-    // ms, 0 = none; set again only when it changes.
-    void SetSendTimeout(int limitMs);
+    // ms, 0 = none; set again only when it changes (inline, as it is asked before every write).
+    void SetSendTimeout(int limitMs) {
+        if (allocated_ && limitMs != sendTimeout_) ApplySendTimeout(limitMs);
+    }
     void UpdateBindingLocal();
     void UpdateBindingPeer();
 
     // One platform call each; -1 leaves the code in LastError().
     std::int64_t Receive(void* buffer, std::int64_t count);
-    std::int64_t Send(const void* buffer, std::int64_t count);
+    // Inline: one call less between a line of the data phase and the system.
+    std::int64_t Send(const void* buffer, std::int64_t count) {
+        const std::int64_t n = platform::SocketSend(handle_, buffer, static_cast<std::size_t>(count));
+        if (n < 0) lastError_ = platform::LastSocketError();
+        return n;
+    }
     int LastError() const noexcept { return lastError_; }
 
     // Mark not allocated, shut down the sending direction, close.
@@ -44,6 +51,8 @@ public:
     int PeerPort = 0;
 
 private:
+    void ApplySendTimeout(int limitMs);
+
     platform::SocketId handle_ = platform::NoSocket;
     bool allocated_ = false;
     int lastError_ = 0;

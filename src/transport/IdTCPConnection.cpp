@@ -185,8 +185,9 @@ void TIdTCPConnection::WriteLines(const base::TStringList& lines) {
 
 void TIdTCPConnection::WriteBytes(const void* buffer, std::int64_t count) {
     if (count < 1 || buffer == nullptr) return;
-    CheckPeerClosed(true, true);
-    if (!IsConnected()) throw EIdNotConnected();
+    // Past the check a handler that is there is connected; an open one needs no check.
+    if (closedByPeer_ || ioHandler_ == nullptr || !ioHandler_->Connected()) CheckPeerClosed(true, true);
+    if (ioHandler_ == nullptr) throw EIdNotConnected();
     const char* bytes = static_cast<const char*>(buffer);
     const int sendLimit = ReadTimeout > 0 ? ReadTimeout : 0;
     ioHandler_->SetSendTimeout(sendLimit);
@@ -194,7 +195,7 @@ void TIdTCPConnection::WriteBytes(const void* buffer, std::int64_t count) {
     while (sent < count) {
         const std::int64_t n = ioHandler_->SendBytes(bytes + sent, count - sent);
         closedByPeer_ = n == 0;
-        CheckPeerClosed(true, false);
+        if (n <= 0 || !ioHandler_->Connected()) CheckPeerClosed(true, false);
         if (n < 0) {
             const int code = ioHandler_->LastError();
             // What was sent of the write stays sent: the data stream is broken off.

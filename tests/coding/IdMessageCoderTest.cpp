@@ -49,25 +49,28 @@ TEST(MessageEncoderMIME, LinesOf57BytesAndTheRest) {
     EXPECT_EQ(SplitLines(EncodeMIME(std::string(58, 'x')))[1].substr(2), "==");
 }
 
-TEST(MessageEncoderMIME, EncodesFromTheStartAndHandsOnEachLine) {
-    const std::string data(57 * 3 + 1, 'q');
+TEST(MessageEncoderMIME, EncodesFromTheStartAndHandsOnEachBlockOfLines) {
+    // Two blocks and a line more: the lines of each block read go on in one write.
+    constexpr auto perBlock = TIdMessageEncoderMIME::BytesPerLine * TIdMessageEncoderMIME::LinesPerRead;
+    const std::string data(static_cast<std::size_t>(2 * perBlock + 1), 'q');
     base::TIdReadMemoryStream source(data);
     source.SetPosition(100);
     WriteOnlyStream destination;
     TIdMessageEncoderMIME encoder;
     encoder.EncodeToStream(source, destination);
-    EXPECT_EQ(destination.Writes(), 4);
+    EXPECT_EQ(destination.Writes(), 3);
     EXPECT_EQ(destination.Data(), EncodeMIME(data));
-    EXPECT_EQ(SplitLines(destination.Data()).size(), 4u);
+    EXPECT_EQ(SplitLines(destination.Data()).size(), 2u * TIdMessageEncoderMIME::LinesPerRead + 1);
 }
 
-TEST(MessageEncoderMIME, DestinationFailurePropagatesAndKeepsWrittenLines) {
-    const std::string data(57 * 5, 'z');
+TEST(MessageEncoderMIME, DestinationFailurePropagatesAndKeepsWrittenBlocks) {
+    constexpr auto perBlock = TIdMessageEncoderMIME::BytesPerLine * TIdMessageEncoderMIME::LinesPerRead;
+    const std::string data(static_cast<std::size_t>(3 * perBlock), 'z');
     base::TIdReadMemoryStream source(data);
     WriteOnlyStream destination(2);
     TIdMessageEncoderMIME encoder;
     EXPECT_THROW(encoder.EncodeToStream(source, destination), EIdException);
-    EXPECT_EQ(destination.Data().size(), 2u * 78u);
+    EXPECT_EQ(destination.Data().size(), 2u * TIdMessageEncoderMIME::LinesPerRead * 78u);
 }
 
 TEST(MessageEncoder, AFileCutShortWhileReadEndsTheBlock) {

@@ -7,14 +7,14 @@
 
 namespace {
 
-// Counts the writes that reach the destination, to show that clean lines pass in one piece.
-class CountingStream : public base::TMemoryStream {
+// Keeps every write that reaches the destination, to show how the lines are handed on.
+class RecordingStream : public base::TMemoryStream {
 public:
     std::int64_t Write(const void* buffer, std::int64_t count) override {
-        ++Writes;
+        Writes.emplace_back(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
         return base::TMemoryStream::Write(buffer, count);
     }
-    int Writes = 0;
+    std::vector<std::string> Writes;
 };
 
 struct StuffCase {
@@ -55,12 +55,30 @@ INSTANTIATE_TEST_SUITE_P(
                     StuffCase{"CrThenAnLfAlone", {"x\r", "\n", "\n"}, "x\r\n\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DotStuffingStream, PassesACleanLineInOneWrite) {
-    CountingStream sink;
-    TIdDotStuffingStream stream(sink);
+TEST(DotStuffingStream, HandsEachLineOnAsAWriteOfItsOwn) {
+    // The data phase sends a line a write, whether a write holds one line, many, or part of one,
+    // and whether its lines needed a change or not.
+    struct Case {
+        const char* name;
+        std::vector<std::string> writes;
+        std::vector<std::string> sent;
+    };
     const std::string line(76, 'A');
-    stream.Write((line + "\r\n").data(), 78);
-    EXPECT_EQ(sink.Writes, 1);
+    const Case cases[] = {
+        {"OneCleanLine", {line + "\r\n"}, {line + "\r\n"}},
+        {"CleanLines", {"a\r\nb\r\nc\r\n"}, {"a\r\n", "b\r\n", "c\r\n"}},
+        {"CleanLinesAndARest", {"a\r\nb", "c\r\n"}, {"a\r\n", "b", "c\r\n"}},
+        {"LinesWithADot", {"a\r\n.b\r\nc\r\n"}, {"a\r\n", "..b\r\n", "c\r\n"}},
+        {"BareLineEnds", {"a\rb\nc"}, {"a\r\n", "b\r\n", "c"}},
+        {"CrAtTheEndThenItsLf", {"a\r", "\nb\r\n"}, {"a\r\n", "b\r\n"}},
+        {"OnlyTheLfOfACrLf", {"a\r", "\n"}, {"a\r\n"}},
+    };
+    for (const Case& c : cases) {
+        RecordingStream sink;
+        TIdDotStuffingStream stream(sink);
+        for (const std::string& w : c.writes) stream.Write(w.data(), static_cast<std::int64_t>(w.size()));
+        EXPECT_EQ(sink.Writes, c.sent) << c.name;
+    }
 }
 
 TEST(DotStuffingStream, ContinuesMidLineWhenToldSo) {
