@@ -2,7 +2,7 @@
 """The Linux side of the Windows tests: what a Windows program under Wine cannot start itself.
 
 A Windows program cannot start Debian's Python, so this fixture runs on the Linux side, on
-127.0.0.1 only, and does two things on request, one request per connection (a line of
+127.0.0.1 only, and does these things on request, one request per connection (a line of
 tab-separated words):
 
   serve FOLDER [user=USER password=PASSWORD [required]] [tls=starttls|implicit cert=PEM key=KEY [tlsversion=1.1]]
