@@ -5,7 +5,7 @@ A Windows program cannot start Debian's Python, so this fixture runs on the Linu
 127.0.0.1 only, and does these things on request, one request per connection (a line of
 tab-separated words):
 
-  serve FOLDER [user=USER password=PASSWORD [required]] [tls=starttls|implicit cert=PEM key=KEY [tlsversion=1.1]]
+  serve FOLDER [user=USER password=PASSWORD [required]] [tls=starttls|implicit cert=PEM key=KEY [tlsversion=1.1] [askcert]]
       starts tools/smtp_test_server.py for FOLDER and answers with its port on a line; the
       server ends when the connection does.
   certs FOLDER
@@ -62,12 +62,12 @@ def serve(conn, prefix, words):
     for word in words[1:]:
         name, _, value = word.partition("=")
         options[name] = value
-    usage = b"error: serve FOLDER [user=U password=P [required]] [tls=MODE cert=PEM key=KEY [tlsversion=V]]\n"
-    known = {"user", "password", "required", "tls", "cert", "key", "tlsversion"}
+    usage = b"error: serve FOLDER [user=U password=P [required]] [tls=MODE cert=PEM key=KEY [tlsversion=V] [askcert]]\n"
+    known = {"user", "password", "required", "tls", "cert", "key", "tlsversion", "askcert"}
     if (not words or set(options) - known or ("user" in options) != ("password" in options)
             or ("required" in options and "user" not in options)
             or len({"tls", "cert", "key"} & set(options)) not in (0, 3)
-            or ("tlsversion" in options and "tls" not in options)):
+            or (("tlsversion" in options or "askcert" in options) and "tls" not in options)):
         conn.sendall(usage)
         return
     argv = [PYTHON, os.path.join(HERE, "smtp_test_server.py"), "--folder", linux_path(prefix, words[0])]
@@ -80,6 +80,8 @@ def serve(conn, prefix, words):
                  "--tls-key", linux_path(prefix, options["key"])]
     if "tlsversion" in options:
         argv += ["--tls-version", options["tlsversion"]]
+    if "askcert" in options:
+        argv.append("--tls-ask-client-cert")
     server = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     try:
         conn.sendall(server.stdout.readline())

@@ -6,7 +6,8 @@ transparency dots removed) with NNNN.env beside it (envelope: "mail-from", "rcpt
 "login" lines). The chosen port is printed on stdout, alone on a line, once the server listens.
 With --tls-cert and --tls-key it speaks TLS: --tls starttls offers STARTTLS and takes neither a login
 nor mail before it; --tls implicit speaks TLS from the first byte. --tls-version 1.1 speaks TLS 1.1 and
-nothing newer, as an outdated server does.
+nothing newer, as an outdated server does. --tls-ask-client-cert asks the client for a certificate
+and goes on without one.
 Ends on SIGTERM or SIGINT, or when stdin reaches its end (so it never outlives its parent).
 """
 import argparse
@@ -66,6 +67,9 @@ async def serve(args):
     if args.tls is not None:
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(args.tls_cert, args.tls_key)
+        if args.tls_ask_client_cert:
+            context.verify_mode = ssl.CERT_OPTIONAL
+            context.load_verify_locations(args.tls_cert)
         if args.tls_version == "1.1":
             context.minimum_version = context.maximum_version = ssl.TLSVersion.TLSv1_1
             # The system's policy forbids what TLS 1.1 needs unless told otherwise.
@@ -100,6 +104,7 @@ def main():
     p.add_argument("--tls-cert", help="the server's certificate (PEM)")
     p.add_argument("--tls-key", help="its private key (PEM)")
     p.add_argument("--tls-version", choices=("1.1",), help="speak only this outdated TLS version")
+    p.add_argument("--tls-ask-client-cert", action="store_true", help="ask for a client certificate, optional")
     args = p.parse_args()
     if args.auth_required and args.user is None:
         p.error("--auth-required needs --user")

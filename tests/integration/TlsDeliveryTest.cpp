@@ -62,13 +62,13 @@ protected:
 
     // A server that takes a login (and, over TLS, only after TLS), with the named certificate.
     std::unique_ptr<support::SmtpTestServer> Server(const std::string& mode, const std::string& cert = "good",
-                                                    const std::string& version = "") {
+                                                    const std::string& version = "", bool askCertificate = false) {
         support::SmtpTestServerOptions options;
         options.User = Login;
         options.Password = Password;
         options.AuthRequired = true;
         support::SmtpTestServerTls tls;
-        if (!mode.empty()) tls = {mode, certs_->Pem(cert), certs_->Key(cert), version};
+        if (!mode.empty()) tls = {mode, certs_->Pem(cert), certs_->Key(cert), version, askCertificate};
         return std::make_unique<support::SmtpTestServer>(dir_.File("in" + std::to_string(++servers_)), options, tls);
     }
 
@@ -230,6 +230,16 @@ TEST_F(TlsDelivery, SpeaksTls12OrNewerOnly) {
             << error.what();
     }
     EXPECT_TRUE(outdated->Messages().empty());
+}
+
+// The client has no certificate of its own; a server that asks for one, and takes none, gets the mail.
+TEST_F(TlsDelivery, AServerAskingForAClientCertificateGetsTheMailAllTheSame) {
+    for (const char* mode : {"starttls", "implicit"}) {
+        SCOPED_TRACE(mode);
+        const auto server = Server(mode, "good", "", true);
+        delivery::SendUsrMail(Job(server->Port(), std::string(mode) == "implicit" ? "tls" : "starttls"), Seams());
+        EXPECT_EQ(server->Messages().size(), 1u);
+    }
 }
 
 // What the engineer reads in maillog.txt after a TLS failure of the real mail job.

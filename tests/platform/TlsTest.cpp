@@ -29,7 +29,7 @@ protected:
         certs_ = new support::TestCertificates(dir_->File("certs"));
         servers_ = new std::map<std::string, std::unique_ptr<support::SmtpTestServer>>();
         for (const char* name : {"good", "wildcard", "cnonly"}) {
-            const support::SmtpTestServerTls tls{"implicit", certs_->Pem(name), certs_->Key(name), ""};
+            const support::SmtpTestServerTls tls{"implicit", certs_->Pem(name), certs_->Key(name), "", false};
             (*servers_)[name] =
                 std::make_unique<support::SmtpTestServer>(dir_->File(name), support::SmtpTestServerOptions{}, tls);
         }

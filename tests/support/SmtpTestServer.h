@@ -21,6 +21,7 @@ struct SmtpTestServerTls {
     std::string Cert;  // the server's certificate and key files
     std::string Key;
     std::string Version;  // "1.1": that outdated version only; empty: what the server's TLS offers
+    bool AskClientCertificate = false;  // asks for one in the handshake, and goes on without
 };
 
 class SmtpTestServer {

@@ -442,6 +442,7 @@ private:
         deadline_ = deadline;
         bool call = true;
         SECURITY_STATUS status = SEC_I_CONTINUE_NEEDED;
+        int askedForCertificate = 0;
         if (first) {
             status = Step(nullptr);
             call = false;
@@ -450,12 +451,16 @@ private:
             if (call) status = Step(&context_);
             call = true;
             if (status == SEC_E_OK) return;
-            if (status == SEC_E_INCOMPLETE_MESSAGE || (status == SEC_I_CONTINUE_NEEDED && incoming_.empty())) {
-                ReadMore(deadline, true);
-            } else if (status != SEC_I_CONTINUE_NEEDED && status != SEC_I_INCOMPLETE_CREDENTIALS) {
-                // No client certificate is offered: an asking server goes on without one.
-                throw TlsError(TlsFault::Protocol, HandshakeWords(status));
+            // A server that asks for a client certificate gets none: the same input is taken again.
+            if (status == SEC_I_INCOMPLETE_CREDENTIALS) {
+                if (++askedForCertificate > 2)
+                    throw TlsError(TlsFault::Protocol, "the server wants a client certificate, and there is none");
+                continue;
             }
+            if (status == SEC_E_INCOMPLETE_MESSAGE || (status == SEC_I_CONTINUE_NEEDED && incoming_.empty()))
+                ReadMore(deadline, true);
+            else if (status != SEC_I_CONTINUE_NEEDED)
+                throw TlsError(TlsFault::Protocol, HandshakeWords(status));
         }
     }
 
@@ -476,7 +481,7 @@ private:
             token.assign(static_cast<const char*>(out.pvBuffer), out.cbBuffer);
             FreeContextBuffer(out.pvBuffer);
         }
-        if (status != SEC_E_INCOMPLETE_MESSAGE && context != nullptr) {
+        if (status != SEC_E_INCOMPLETE_MESSAGE && status != SEC_I_INCOMPLETE_CREDENTIALS && context != nullptr) {
             if (in[1].BufferType == SECBUFFER_EXTRA && in[1].cbBuffer <= incoming_.size())
                 incoming_.erase(0, incoming_.size() - in[1].cbBuffer);
             else incoming_.clear();

@@ -21,6 +21,7 @@ SmtpTestServer::SmtpTestServer(const std::string& folder, const SmtpTestServerOp
     }
     if (!tls.Mode.empty()) argv.insert(argv.end(), {"--tls", tls.Mode, "--tls-cert", tls.Cert, "--tls-key", tls.Key});
     if (!tls.Version.empty()) argv.insert(argv.end(), {"--tls-version", tls.Version});
+    if (tls.AskClientCertificate) argv.push_back("--tls-ask-client-cert");
     runner_.reset(new Runner{ChildProcess(argv)});
     // Python starts slowly on a loaded machine (parallel tests, sanitizers).
     const auto line = runner_->Process.ReadLine(std::chrono::seconds(30));

@@ -20,6 +20,7 @@ SmtpTestServer::SmtpTestServer(const std::string& folder, const SmtpTestServerOp
     }
     if (!tls.Mode.empty()) words.insert(words.end(), {"tls=" + tls.Mode, "cert=" + tls.Cert, "key=" + tls.Key});
     if (!tls.Version.empty()) words.push_back("tlsversion=" + tls.Version);
+    if (tls.AskClientCertificate) words.push_back("askcert");
     runner_.reset(new Runner{LinuxSideRequest(words)});
     const std::string line = runner_->Request.ReadLine(30000);
     if (line.empty() || !std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; }))
