@@ -88,7 +88,7 @@ AttemptOutcome RunDeliveryAttempt(AttemptRecord& record, const AttemptServices& 
     // A server on the same segment answers in under a millisecond: 0 ms is an answer.
     const MailServerAddress server = ParseServerField(record.Server(), MailPort);
     if (services.PingHost(server.Host, server.Port) < 0)
-        return RetryOrDefer(LogFailure(services, FailureReason(ServerUnreachable{server.Host})));
+        return RetryOrDefer(LogFailure(services, FailureReason(ServerUnreachable{server.Host, server.Port})));
 
     try {
         services.SendUsrMail(MailOf(record, usrPath));

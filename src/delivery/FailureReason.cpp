@@ -156,7 +156,8 @@ std::optional<std::string> TlsReason(const std::exception& error) {
 
 std::string FailureReason(const ServerUnreachable& failure) {
     return W("сервер «") + OneLine(failure.Server) +
-           W("» не ответил на эхо-запрос, и порт 25 на нём закрыт (или такого имени нет)");
+           W("» не ответил на эхо-запрос, и порт ") + base::IntToStr(failure.Port) +
+           W(" на нём закрыт (или такого имени нет)");
 }
 
 std::string FailureReason(const std::exception& error) {

@@ -8,7 +8,8 @@ namespace delivery {
 
 // The reachability check got no echo answer and found the SMTP port closed (or no such name).
 struct ServerUnreachable {
-    std::string Server;  // as the user typed it
+    std::string Server;  // the host, as the user typed it
+    int Port = 25;       // the one the mail goes to
 };
 
 // A Russian phrase in the code page, starting in lower case so that it reads after "Причина: ";

@@ -139,6 +139,15 @@ TEST_F(Attempt, LogMomentLeavesOutTheTimeAtMidnight) {
                        "(или такого имени нет)\r\n"));
 }
 
+TEST_F(Attempt, UnreachableServerIsLoggedWithThePortTheMailGoesTo) {
+    ping = -1;
+    record.server = "mail.example.org:587";
+    EXPECT_EQ(delivery::RunDeliveryAttempt(record, services), AttemptOutcome::Retry);
+    EXPECT_EQ(Log(), W("Отправка USR потерпела неудачу: 21.06.2010 10:45:12\r\n"
+                       "Причина: сервер «mail.example.org» не ответил на эхо-запрос, и порт 587 на нём закрыт "
+                       "(или такого имени нет)\r\n"));
+}
+
 TEST_F(Attempt, TransientMailErrorIsLoggedWithItsReasonAndRetried) {
     failure = std::make_exception_ptr(EIdProtocolReplyError(421, "Service not available, try later"));
     EXPECT_EQ(delivery::RunDeliveryAttempt(record, services), AttemptOutcome::Retry);

@@ -135,6 +135,8 @@ TEST(FailureReason, SaysWhatWentWrongWithTls) {
 TEST(FailureReason, UnreachableServerIsNamedOnOneLine) {
     EXPECT_EQ(base::Cp1251ToUtf8(FailureReason(delivery::ServerUnreachable{"mail.example.org"})),
               "сервер «mail.example.org» не ответил на эхо-запрос, и порт 25 на нём закрыт (или такого имени нет)");
+    EXPECT_EQ(base::Cp1251ToUtf8(FailureReason(delivery::ServerUnreachable{"mail.example.org", 587})),
+              "сервер «mail.example.org» не ответил на эхо-запрос, и порт 587 на нём закрыт (или такого имени нет)");
     const std::string reason = FailureReason(delivery::ServerUnreachable{"bad\r\nname"});
     EXPECT_EQ(reason.find_first_of("\r\n"), std::string::npos) << reason;
 }
