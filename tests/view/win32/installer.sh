@@ -34,11 +34,16 @@ cmp -s "$program" "$folder/Delvorin.exe" || fail "Delvorin.exe is not the built 
 "$WINE" "$tool" gone </dev/null || fail "the program did not end"
 [ -f "$folder/Delvorin.INI" ] || fail "the settings were not saved in the K+ folder"
 
-# The uninstaller runs on from a copy of itself, so its end is seen in the folder.
+# The uninstaller runs on from a copy of itself, so its end is seen in what it removes: the uninstall
+# entry goes last, after the files and the menu entry.
 "$WINE" "$folder/Delvorin-uninstall.exe" /S </dev/null >/dev/null 2>&1 || fail "the uninstaller ended with $?"
-for _ in $(seq 1 300); do
-  [ -e "$folder/Delvorin.exe" ] || [ -e "$folder/Delvorin-uninstall.exe" ] || break
-  sleep 0.1
+uninstalled() {
+  [ ! -e "$folder/Delvorin.exe" ] && [ ! -e "$folder/Delvorin-uninstall.exe" ] && [ ! -e "$menu_entry" ] &&
+    ! "$WINE" reg query "$key" </dev/null >/dev/null 2>&1
+}
+for _ in $(seq 1 150); do
+  uninstalled && break
+  sleep 0.2
 done
 [ ! -e "$folder/Delvorin.exe" ] || fail "Delvorin.exe is still there"
 [ ! -e "$folder/Delvorin-uninstall.exe" ] || fail "the uninstaller is still there"
