@@ -7,9 +7,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -206,29 +204,45 @@ TEST(PingHost, PortTryStartsAfterTheHeadStartAndKeepsTheSameDeadline) {
     EXPECT_GT(probe.lastTimeoutMs, 3000);
 }
 
-// A port that never answers: the try waits until it is told to stop or its time is up.
+// A port that never answers: the try waits until it is told to stop or its time is up. It looks in
+// short sleeps, as the product does, since Wine now and then loses a condition variable's wake-up.
 class HangingProbe final : public platform::TcpProbe {
 public:
     int ConnectMs(const platform::Ipv4Address&, std::uint16_t, int timeoutMs, std::stop_token stop) const override {
-        std::mutex mutex;
-        std::condition_variable_any wake;
-        std::unique_lock lock(mutex);
-        wake.wait_for(lock, stop, std::chrono::milliseconds(timeoutMs), [] { return false; });
+        started = true;
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!stop.stop_requested() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         stopped = stop.stop_requested();
         return -1;
     }
-    mutable std::atomic<bool> stopped{false};
+    mutable std::atomic<bool> started{false}, stopped{false};
+};
+
+// An echo that answers only once the port try runs, however late a loaded machine starts it.
+class EchoOnceTheTryRuns final : public platform::IcmpEcho {
+public:
+    explicit EchoOnceTheTryRuns(const HangingProbe& probe) : probe_(probe) {}
+    platform::EchoReply Echo(const platform::Ipv4Address&, int, int) const override {
+        const auto end = Clock::now() + std::chrono::milliseconds(4000);
+        while (!probe_.started && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        answeredAt = Clock::now();
+        return {1300, "raw socket"};
+    }
+    mutable Clock::time_point answeredAt{};
+
+private:
+    const HangingProbe& probe_;
 };
 
 TEST(PingHost, LateEchoAnswerStopsThePortTry) {
-    FixedEcho echo(1300, std::chrono::milliseconds(1300));  // answers after the head start is over
     HangingProbe probe;
+    EchoOnceTheTryRuns echo(probe);
     ReachabilityServices services;
     services.Echo = &echo;
     services.Probe = &probe;
-    const auto start = Clock::now();
     EXPECT_EQ(PingHost("127.0.0.1", services), 1300);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500)) << "the answer does not wait for the port";
+    EXPECT_LT(Clock::now() - echo.answeredAt, std::chrono::milliseconds(1000)) << "the answer does not wait for the port";
+    EXPECT_TRUE(probe.started);
     EXPECT_TRUE(probe.stopped);
 }
 
