@@ -94,11 +94,11 @@ AttemptOutcome RunDeliveryAttempt(AttemptRecord& record, const AttemptServices& 
         services.SendUsrMail(MailOf(record, usrPath));
     } catch (const std::exception& error) {
         if (services.IsTransientMailError && services.IsTransientMailError(error))
-            return RetryOrDefer(LogFailure(services, FailureReason(error)));
+            return RetryOrDefer(LogFailure(services, FailureReason(error, server.Port)));
         // A final error still ends in the error box; the log keeps its reason too, and a log that
         // cannot be written must not hide the error itself.
         try {
-            LogFailure(services, FailureReason(error));
+            LogFailure(services, FailureReason(error, server.Port));
         } catch (const std::exception&) {
         }
         throw;

@@ -40,9 +40,11 @@ std::optional<int> SocketErrorCode(const std::exception& error) {
     return code;
 }
 
-std::optional<std::string> SocketReason(int code) {
+std::optional<std::string> SocketReason(int code, std::optional<int> port) {
     switch (code) {
-        case 10061: return W("сервер отказал в соединении: порт 25 закрыт");
+        case 10061:
+            return W("сервер отказал в соединении: порт ") + (port ? base::IntToStr(*port) + " " : std::string()) +
+                   W("закрыт");
         case 10060: return W("сервер не принял соединение вовремя");
         case 11001:
         case 11002:
@@ -152,6 +154,8 @@ std::optional<std::string> TlsReason(const std::exception& error) {
     return W("сбой соединения TLS с сервером ") + Quoted(tls->Host()) + ": " + OneLine(tls->Message());
 }
 
+std::string ErrorReason(const std::exception& error, std::optional<int> port);
+
 }  // namespace
 
 std::string FailureReason(const ServerUnreachable& failure) {
@@ -160,12 +164,17 @@ std::string FailureReason(const ServerUnreachable& failure) {
            W(" на нём закрыт (или такого имени нет)");
 }
 
-std::string FailureReason(const std::exception& error) {
+std::string FailureReason(const std::exception& error) { return ErrorReason(error, std::nullopt); }
+std::string FailureReason(const std::exception& error, int port) { return ErrorReason(error, port); }
+
+namespace {
+
+std::string ErrorReason(const std::exception& error, std::optional<int> port) {
     if (std::optional<std::string> reason = TlsReason(error)) return *reason;
     if (const auto* reply = dynamic_cast<const EIdProtocolReplyError*>(&error)) return ReplyReason(*reply);
     if (dynamic_cast<const base::EFOpenError*>(&error) != nullptr) return FileReason(error.what());
     if (const std::optional<int> code = SocketErrorCode(error)) {
-        if (const std::optional<std::string> reason = SocketReason(*code)) return *reason;
+        if (const std::optional<std::string> reason = SocketReason(*code, port)) return *reason;
     }
     if (dynamic_cast<const EIdConnectTimeout*>(&error) != nullptr)
         return W("сервер не принял соединение за 4,5 секунды");
@@ -176,6 +185,8 @@ std::string FailureReason(const std::exception& error) {
         return W("сервер разорвал соединение");
     return W("ошибка: ") + OneLine(error.what());
 }
+
+}  // namespace
 
 std::string FailureReasonLine(const std::string& reason) { return W("Причина: ") + reason; }
 

@@ -17,8 +17,10 @@ struct ServerUnreachable {
 std::string FailureReason(const ServerUnreachable& failure);
 // An error of the mail job or of the files it reads: the connection refused, timed out or cut,
 // the server's reply with its code, the file that could not be opened, what went wrong with TLS (a
-// refused certificate with what it takes to accept it); anything else by its message.
+// refused certificate with what it takes to accept it); anything else by its message. A refused
+// connection names the port the mail went to where it is known.
 std::string FailureReason(const std::exception& error);
+std::string FailureReason(const std::exception& error, int port);
 
 // "Причина: " and the reason: the log's line after a failure line.
 std::string FailureReasonLine(const std::string& reason);

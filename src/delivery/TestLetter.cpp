@@ -4,6 +4,7 @@
 
 #include "base/CodePage1251.h"
 #include "delivery/FailureReason.h"
+#include "delivery/MailServerSettings.h"
 
 namespace delivery {
 
@@ -31,7 +32,7 @@ TestLetterResult SendTestLetter(const UsrMail& mail, const MailJobSeams& seams) 
         result.Reply = SendLetter(mail, seams);
         result.Sent = true;
     } catch (const std::exception& error) {
-        result.Reason = FailureReason(error);
+        result.Reason = FailureReason(error, ParseServerField(mail.Server, MailPort).Port);
     }
     return result;
 }

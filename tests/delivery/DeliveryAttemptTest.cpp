@@ -148,6 +148,17 @@ TEST_F(Attempt, UnreachableServerIsLoggedWithThePortTheMailGoesTo) {
                        "(или такого имени нет)\r\n"));
 }
 
+TEST_F(Attempt, RefusedConnectionIsLoggedWithThePortTheMailGoesTo) {
+    failure = std::make_exception_ptr(EIdSocketError(10061));
+    record.server = "mail.example.org:587";
+    try {
+        delivery::RunDeliveryAttempt(record, services);
+    } catch (const EIdSocketError&) {
+    }
+    EXPECT_EQ(Log(), W("Отправка USR потерпела неудачу: 21.06.2010 10:45:12\r\n"
+                       "Причина: сервер отказал в соединении: порт 587 закрыт\r\n"));
+}
+
 TEST_F(Attempt, TransientMailErrorIsLoggedWithItsReasonAndRetried) {
     failure = std::make_exception_ptr(EIdProtocolReplyError(421, "Service not available, try later"));
     EXPECT_EQ(delivery::RunDeliveryAttempt(record, services), AttemptOutcome::Retry);

@@ -24,8 +24,8 @@ struct ReasonCase {
 TEST(FailureReason, SaysWhyInTheUsersWords) {
     const ReasonCase cases[] = {
         {"refused with a time limit", std::make_shared<EIdConnectException>(EIdSocketError::MessageOf(10061)),
-         "сервер отказал в соединении: порт 25 закрыт"},
-        {"refused without one", std::make_shared<EIdSocketError>(10061), "сервер отказал в соединении: порт 25 закрыт"},
+         "сервер отказал в соединении: порт закрыт"},
+        {"refused without one", std::make_shared<EIdSocketError>(10061), "сервер отказал в соединении: порт закрыт"},
         {"no such name", std::make_shared<EIdSocketError>(11001), "имя почтового сервера не найдено"},
         {"no route", std::make_shared<EIdConnectException>(EIdSocketError::MessageOf(10065)),
          "почтовый сервер недоступен по сети"},
@@ -48,6 +48,14 @@ TEST(FailureReason, SaysWhyInTheUsersWords) {
     for (const ReasonCase& c : cases) {
         EXPECT_EQ(base::Cp1251ToUtf8(FailureReason(*c.error)), c.reason) << c.what;
     }
+}
+
+// Where the port is known, the refusal names it rather than leaving the engineer to guess 25.
+TEST(FailureReason, RefusedConnectionNamesThePortWhereItIsKnown) {
+    EXPECT_EQ(base::Cp1251ToUtf8(FailureReason(EIdSocketError(10061), 587)), "сервер отказал в соединении: порт 587 закрыт");
+    EXPECT_EQ(base::Cp1251ToUtf8(FailureReason(EIdConnectException(EIdSocketError::MessageOf(10061)), 25)),
+              "сервер отказал в соединении: порт 25 закрыт");
+    EXPECT_EQ(base::Cp1251ToUtf8(FailureReason(EIdSocketError(10054), 587)), "сервер разорвал соединение");
 }
 
 platform::CertificateReport Certificate(platform::CertificateFault fault, std::string detail = "") {
