@@ -5,7 +5,18 @@
 
 namespace delivery {
 
+bool HasControlOrBlank(const std::string& text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F) return true;
+    }
+    return false;
+}
+
 MailServerAddress ParseServerField(const std::string& text, std::uint16_t defaultPort) {
+    // A NUL would end the name the lookup sees, a line end would split a line on the wire.
+    if (HasControlOrBlank(text))
+        throw base::EConvertError("The SMTP server field holds a blank or a control character.");
     const std::size_t colon = text.rfind(':');
     if (colon == std::string::npos) return {text, defaultPort};
     const std::string port = text.substr(colon + 1);
