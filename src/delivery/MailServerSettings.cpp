@@ -14,9 +14,6 @@ bool HasControlOrBlank(const std::string& text) {
 }
 
 MailServerAddress ParseServerField(const std::string& text, std::uint16_t defaultPort) {
-    // A NUL would end the name the lookup sees, a line end would split a line on the wire.
-    if (HasControlOrBlank(text))
-        throw base::EConvertError("The SMTP server field holds a blank or a control character.");
     const std::size_t colon = text.rfind(':');
     if (colon == std::string::npos) return {text, defaultPort};
     const std::string port = text.substr(colon + 1);

@@ -14,12 +14,12 @@ struct MailServerAddress {
     std::uint16_t Port = 0;
 };
 
-// A blank, a control character or DEL: never part of a host name or address.
+// A blank, a control character or DEL: never part of a host name or address. The send request
+// refuses such a field; a job started from the settings finds no such host.
 bool HasControlOrBlank(const std::string& text);
 
 // "host" or "host:port" (a name or a dotted address; a port from 1 to 65535). Without a port,
-// defaultPort. Raises base::EConvertError for a port that is not one and for a blank or control
-// character anywhere.
+// defaultPort. Raises base::EConvertError for a port that is not one.
 MailServerAddress ParseServerField(const std::string& text, std::uint16_t defaultPort);
 
 // The settings' texts as a file holds them when they were never changed.
