@@ -24,10 +24,15 @@ void TForm1::SaveSettings() {
     ini.WriteString("Name", "Name_klient", Edit2.Text());
     ini.WriteString("Options", "Email", Edit4.Text());
     ini.WriteString("SMTP", "SMTPserver", Edit5.Text());
+    SaveServerTrust();
+    if (protectionFailure) std::rethrow_exception(protectionFailure);
+}
+
+void TForm1::SaveServerTrust() {
+    platform::TIniFile ini(SettingsPath());
     // Written only when changed, so that a file of an older version stays as it was.
     if (Security != delivery::DefaultSecurity) ini.WriteString("SMTP", "Security", Security);
     if (!CertificateSHA256.empty()) ini.WriteString("SMTP", "CertificateSHA256", CertificateSHA256);
-    if (protectionFailure) std::rethrow_exception(protectionFailure);
 }
 
 void TForm1::LoadSettings() {

@@ -247,12 +247,29 @@ void TForm1::Button3Click(TObject*) {
 void TForm1::ShowTestLetterOutcome(const delivery::TestLetterResult& result, std::exception_ptr error) {
     Dispatch([&] {
         if (error) std::rethrow_exception(error);
+        if (result.Offer) return AskTrust(*result.Offer);
         const std::string text = delivery::TestLetterOutcomeText(result);
         if (result.Sent)
             dialogs_.ShowMessage(text);
         else
             dialogs_.ShowError(text);
     });
+}
+
+void TForm1::AskTrust(const delivery::TrustOffer& offer) {
+    const std::string question = delivery::TrustQuestionText(offer, platform::FormatSettingsOf(services_.Locale));
+    if (!dialogs_.Ask(question)) return;
+    switch (offer.Kind) {
+        case delivery::TrustOfferKind::Certificate:
+            CertificateSHA256 = delivery::AcceptedCertificateSetting(offer);
+            break;
+        case delivery::TrustOfferKind::UnencryptedLogin:
+            Security = delivery::UnencryptedSecurity;
+            break;
+    }
+    SaveServerTrust();
+    // The program may have been told to end while the question was open.
+    if (!closed_) Button3Click(this);
 }
 
 void TForm1::Button2Click(TObject*) {

@@ -119,6 +119,9 @@ public:
     void SetAutostartEntry(const std::string& Name, bool Remove);
     void LoadSettings();
     void SaveSettings();
+    // Security and CertificateSHA256 into the settings file at once, as SaveSettings writes them:
+    // the engineer's decision to trust a server stands whatever "Запомнить" says.
+    void SaveServerTrust();
 
     // The settings file: the executable's path with the extension ".INI".
     std::string SettingsPath() const;
@@ -132,6 +135,8 @@ private:
     // The message that refuses the fields for a mail, or empty.
     std::string SendFieldsRefusal() const;
     void ShowTestLetterOutcome(const delivery::TestLetterResult& result, std::exception_ptr error);
+    // The question of a refusal of trust; a yes writes the setting and sends the test letter again.
+    void AskTrust(const delivery::TrustOffer& offer);
     base::TDateTime Now() const;
     void SetStatus(TJobPhase phase, int nextInMs = 0);
     void SetOutcome(bool sent, std::string reason);

@@ -190,4 +190,6 @@ std::string ErrorReason(const std::exception& error, std::optional<int> port) {
 
 std::string FailureReasonLine(const std::string& reason) { return W("Причина: ") + reason; }
 
+std::string CertificateFaultPhrase(const platform::CertificateReport& report) { return CertificateFaultText(report); }
+
 }  // namespace delivery

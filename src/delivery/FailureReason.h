@@ -4,6 +4,8 @@
 #include <exception>
 #include <string>
 
+#include "platform/Tls.h"
+
 namespace delivery {
 
 // The reachability check got no echo answer and found the SMTP port closed (or no such name).
@@ -24,5 +26,8 @@ std::string FailureReason(const std::exception& error, int port);
 
 // "Причина: " and the reason: the log's line after a failure line.
 std::string FailureReasonLine(const std::string& reason);
+
+// Why the certificate was refused, as the reason says it: "его не заверил доверенный центр ...".
+std::string CertificateFaultPhrase(const platform::CertificateReport& report);
 
 }  // namespace delivery

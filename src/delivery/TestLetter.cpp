@@ -39,6 +39,7 @@ TestLetterResult SendTestLetter(const UsrMail& mail, const MailJobSeams& seams) 
         result.Sent = true;
     } catch (const std::exception& error) {
         result.Reason = FailureReason(error, ParseServerField(mail.Server, MailPort).Port);
+        result.Offer = TrustOfferFor(error);
     }
     return result;
 }

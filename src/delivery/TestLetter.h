@@ -1,9 +1,11 @@
 #pragma once
 // The test letter: a short mail sent at once with the window's settings, so that the engineer sees
 // at the client's desk whether the real one will get through.
+#include <optional>
 #include <string>
 
 #include "delivery/MailJob.h"
+#include "delivery/TrustOffer.h"
 #include "delivery/UsrMail.h"
 
 namespace delivery {
@@ -15,6 +17,8 @@ struct TestLetterResult {
     bool Sent = false;
     std::string Reply;   // the server's reply to the end of the data, when sent
     std::string Reason;  // why it failed, in the user's words (FailureReason), when not sent
+    // What the engineer may allow so that it goes, when the refusal was one of trust.
+    std::optional<TrustOffer> Offer;
 };
 
 // The user waits for the outcome, so no wait of the test letter lasts longer than this; the job's
