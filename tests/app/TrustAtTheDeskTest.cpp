@@ -144,6 +144,49 @@ TEST_F(TrustAtTheDesk, ANoWritesNothingAndSendsNothing) {
     EXPECT_TRUE(server->Messages().empty());
 }
 
+// A server that offers no encryption while a login is set: the question, and on yes Security=none
+// in Delvorin.INI and the letter again, in the clear. The refusal stands in for the first dialogue:
+// a server on loopback is exempt from it.
+TEST_F(TrustAtTheDesk, AServerWithoutEncryptionAsksWhetherToSendThePasswordInTheClear) {
+    support::SmtpTestServer server(job_.folder.File("in"), {Login, Password, true});
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        std::vector<std::string> securities;
+        job_.testLetter = [&securities, port = server.Port()](const delivery::UsrMail& mail) {
+            securities.push_back(mail.Security);
+            if (mail.Security == "none") return delivery::SendTestLetter(mail, On(port));
+            delivery::TestLetterResult refused;
+            refused.Offer = delivery::TrustOffer{delivery::TrustOfferKind::UnencryptedLogin, "127.0.0.1", {}};
+            return refused;
+        };
+        job_.dialogs = {};
+        job_.dialogs.Answer = yes;
+        TForm1& form = job_.Create();
+        FillIn(form);
+        form.Dispatch(&TForm1::Button3Click);
+        WaitForTheTestLetter();
+
+        ASSERT_EQ(job_.dialogs.Questions.size(), 1u);
+        EXPECT_THAT(job_.dialogs.Questions[0],
+                    ::testing::StartsWith(W("Тестовое письмо не отправлено: сервер «127.0.0.1» не предлагает шифрования")));
+        EXPECT_THAT(job_.dialogs.Questions[0], HasSubstr("Security=none"));
+        EXPECT_THAT(job_.dialogs.Questions[0], ::testing::EndsWith(W("\n\nОтправить пароль без шифрования?")));
+        EXPECT_THAT(job_.dialogs.Errors, IsEmpty());
+        if (!yes) {
+            EXPECT_THAT(securities, ElementsAre("auto"));
+            EXPECT_EQ(form.Security, "auto");
+            EXPECT_EQ(Settings(job_), "");
+            EXPECT_THAT(job_.dialogs.Messages, IsEmpty());
+            continue;
+        }
+        EXPECT_THAT(securities, ElementsAre("auto", "none"));
+        EXPECT_EQ(form.Security, "none");
+        EXPECT_EQ(Settings(job_), "[SMTP]\r\nSecurity=none\r\n");
+        EXPECT_THAT(job_.dialogs.Messages, ElementsAre(::testing::StartsWith(W("Тестовое письмо отправлено.\n"))));
+    }
+    EXPECT_EQ(server.Messages().size(), 1u);
+}
+
 // The job started by "Отправить" and the one resumed at the next logon meet the same server with
 // nobody at the desk: no question, the refusal with its reason in the log and the error box.
 TEST_F(TrustAtTheDesk, TheUnattendedJobNeverAsks) {
