@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/IcmpEcho.h"
 #include "platform/Socket.h"
+#include "platform/TcpProbe.h"
 #include "support/LoopbackListeners.h"
 
 #include <atomic>
@@ -141,13 +143,21 @@ TEST(PingHost, EchoesAnIPv6AddressAtItself) {
     EXPECT_EQ(echo.lastTo, platform::ParseIpAddress("2001:db8::25"));
 }
 
+// The real check needs an echo that this machine lets out, or a server on the mail port.
 TEST(PingHost, RealEchoToLoopback) {
     for (const char* host : {"127.0.0.1", "::1"}) {
-        // Wine has no ICMPv6 library; without the echo only the port, which is closed here, would answer.
-        if (std::string(host) == "::1" &&
-            (!testsupport::HasIPv6Loopback() || platform::SystemIcmpEcho().Echo(*platform::ParseIpAddress(host), 32, 1000).Way.empty()))
-            continue;
         SCOPED_TRACE(host);
+        const bool v6 = std::string(host) == "::1";
+        if (v6 && !testsupport::HasIPv6Loopback()) continue;
+        const platform::IpAddress loopback = *platform::ParseIpAddress(host);
+        // Wine has no ICMPv6 library, so there the port alone would answer.
+        if (platform::SystemIcmpEcho().Echo(loopback, 32, 1000).Way.empty() &&
+            platform::SystemTcpProbe().ConnectMs(loopback, 25, 1000, {}) < 0) {
+            if (!v6)
+                GTEST_SKIP() << "this machine allows no ICMP echo (no datagram or raw socket, no ping program) and "
+                                "nothing listens on port 25";
+            continue;
+        }
         const auto start = Clock::now();
         const int ms = PingHost(host);
         EXPECT_GE(ms, 0);
