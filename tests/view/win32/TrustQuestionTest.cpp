@@ -38,7 +38,7 @@ delivery::TrustOffer UnencryptedLoginOffer() {
 }
 
 struct TrustCase {
-    const char* name;
+    const char* Name;
     delivery::TrustOffer (*offer)();
     const wchar_t* question;  // how the question ends
     const char* written;      // the line a yes leaves in [SMTP]
@@ -73,57 +73,61 @@ private:
     std::vector<delivery::UsrMail> mails_;
 };
 
+void PrintTo(const TrustCase& c, std::ostream* os) { *os << c.Name; }
+
 }  // namespace
 
-TEST(TrustQuestion, TheWindowAsksAndAYesIsKeptAndSendsAgain) {
-    const TrustCase cases[] = {
-        {"certificate", CertificateOffer, L"\n\nДоверять этому сертификату?",
+class TrustQuestion : public testing::TestWithParam<TrustCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TrustQuestion,
+    testing::Values(
+        TrustCase{"certificate", CertificateOffer, L"\n\nДоверять этому сертификату?",
          "CertificateSHA256=4B:80:89:22:75:F3:AB:40:54:25:75:27:65:7A:C1:D1:44:B3:32:4E:8C:92:09:5A:AB:F9:DE:50:CF:80:"
          "09:F2\r\n",
          "trust-certificate-question.png"},
-        {"unencrypted login", UnencryptedLoginOffer, L"\n\nОтправить пароль без шифрования?",
-         "Security=none\r\n", "trust-login-question.png"},
-    };
-    for (const TrustCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        win32test::ScratchFolder folder;
-        auto sender = std::make_shared<TrustingSender>(c.offer());
-        win32view::DesktopOptions options;
-        options.ExeName = folder.File("Delvorin.exe");
-        options.Services = TForm1Services{};
-        options.Services.Clock = &platform::SystemClock();
-        options.Services.Locale = platform::LocaleFromName("ru_RU.UTF-8");
-        options.Services.SendTestLetter = [sender](const delivery::UsrMail& mail) { return sender->Send(mail); };
-        auto program = std::make_unique<win32view::DesktopProgram>(std::move(options));
-        program->Show();
-        ASSERT_TRUE(win32test::PumpUntil([&] { return IsWindowVisible(program->Main().Handle()) != FALSE; }));
-        TForm1& form = program->Form();
-        form.Edit2.SetText("Test");
-        form.Edit3.SetText("sender@example.org");
-        form.Edit4.SetText("engineer@example.org");
-        form.Edit5.SetText("mail.example.org");
-        form.Edit8.SetText("engineer");
-        form.Edit9.SetText("s3cret");
+        TrustCase{"unencrypted login", UnencryptedLoginOffer, L"\n\nОтправить пароль без шифрования?",
+         "Security=none\r\n", "trust-login-question.png"}));
 
-        win32test::BoxAnswerer answerer(c.screenshot, IDYES);
-        SendMessageW(program->Main().Item(MainWindow::kButton3), BM_CLICK, 0, 0);
-        ASSERT_TRUE(win32test::PumpUntil([&] { return answerer.Seen().size() == 2; }, 10000));
-        const win32test::SeenBox& question = answerer.Seen()[0];
-        EXPECT_TRUE(question.icon);
-        EXPECT_TRUE(question.ownerDisabled);
-        const std::wstring ending = c.question;
-        ASSERT_GE(question.text.size(), ending.size());
-        EXPECT_EQ(question.text.substr(question.text.size() - ending.size()), ending)
-            << win32view::FromWide(question.text);
-        EXPECT_EQ(answerer.Seen()[1].text.rfind(L"Тестовое письмо отправлено.", 0), 0u)
-            << win32view::FromWide(answerer.Seen()[1].text);
+TEST_P(TrustQuestion, TheWindowAsksAndAYesIsKeptAndSendsAgain) {
+    const TrustCase& c = GetParam();
+    win32test::ScratchFolder folder;
+    auto sender = std::make_shared<TrustingSender>(c.offer());
+    win32view::DesktopOptions options;
+    options.ExeName = folder.File("Delvorin.exe");
+    options.Services = TForm1Services{};
+    options.Services.Clock = &platform::SystemClock();
+    options.Services.Locale = platform::LocaleFromName("ru_RU.UTF-8");
+    options.Services.SendTestLetter = [sender](const delivery::UsrMail& mail) { return sender->Send(mail); };
+    auto program = std::make_unique<win32view::DesktopProgram>(std::move(options));
+    program->Show();
+    ASSERT_TRUE(win32test::PumpUntil([&] { return IsWindowVisible(program->Main().Handle()) != FALSE; }));
+    TForm1& form = program->Form();
+    form.Edit2.SetText("Test");
+    form.Edit3.SetText("sender@example.org");
+    form.Edit4.SetText("engineer@example.org");
+    form.Edit5.SetText("mail.example.org");
+    form.Edit8.SetText("engineer");
+    form.Edit9.SetText("s3cret");
 
-        EXPECT_NE(win32test::ReadFile(folder.File("Delvorin.INI")).find(std::string("[SMTP]\r\n") + c.written),
-                  std::string::npos)
-            << win32test::ReadFile(folder.File("Delvorin.INI"));
-        const std::vector<delivery::UsrMail> mails = sender->Mails();
-        ASSERT_EQ(mails.size(), 2u);
-        EXPECT_EQ(mails[1].CertificateSHA256 + "|" + mails[1].Security, form.CertificateSHA256 + "|" + form.Security);
-        EXPECT_NE(mails[1].CertificateSHA256 + "|" + mails[1].Security, mails[0].CertificateSHA256 + "|" + mails[0].Security);
-    }
+    win32test::BoxAnswerer answerer(c.screenshot, IDYES);
+    SendMessageW(program->Main().Item(MainWindow::kButton3), BM_CLICK, 0, 0);
+    ASSERT_TRUE(win32test::PumpUntil([&] { return answerer.Seen().size() == 2; }, 10000));
+    const win32test::SeenBox& question = answerer.Seen()[0];
+    EXPECT_TRUE(question.icon);
+    EXPECT_TRUE(question.ownerDisabled);
+    const std::wstring ending = c.question;
+    ASSERT_GE(question.text.size(), ending.size());
+    EXPECT_EQ(question.text.substr(question.text.size() - ending.size()), ending)
+        << win32view::FromWide(question.text);
+    EXPECT_EQ(answerer.Seen()[1].text.rfind(L"Тестовое письмо отправлено.", 0), 0u)
+        << win32view::FromWide(answerer.Seen()[1].text);
+
+    EXPECT_NE(win32test::ReadFile(folder.File("Delvorin.INI")).find(std::string("[SMTP]\r\n") + c.written),
+              std::string::npos)
+        << win32test::ReadFile(folder.File("Delvorin.INI"));
+    const std::vector<delivery::UsrMail> mails = sender->Mails();
+    ASSERT_EQ(mails.size(), 2u);
+    EXPECT_EQ(mails[1].CertificateSHA256 + "|" + mails[1].Security, form.CertificateSHA256 + "|" + form.Security);
+    EXPECT_NE(mails[1].CertificateSHA256 + "|" + mails[1].Security, mails[0].CertificateSHA256 + "|" + mails[0].Security);
 }
