@@ -12,7 +12,7 @@ void TIdSocketHandle::AllocateSocket() {
     if (socket == platform::NoSocket) throw EIdInvalidSocket();
     handle_ = socket;
     allocated_ = true;
-    sendTimeout_ = 0;
+    sendProgress_ = {};
 }
 
 void TIdSocketHandle::Bind(const std::string& ip, int port) {
@@ -35,11 +35,6 @@ void TIdSocketHandle::SetNoDelay() {
     if (platform::SocketSetNoDelay(handle_) != 0) throw EIdSocketError(platform::LastSocketError());
 }
 
-void TIdSocketHandle::ApplySendTimeout(int limitMs) {
-    if (platform::SocketSetSendTimeout(handle_, limitMs) != 0) throw EIdSocketError(platform::LastSocketError());
-    sendTimeout_ = limitMs;
-}
-
 void TIdSocketHandle::UpdateBindingLocal() {
     if (!platform::SocketLocalAddress(handle_, IP, Port)) throw EIdSocketError(platform::LastSocketError());
 }
@@ -52,6 +47,13 @@ std::int64_t TIdSocketHandle::Receive(void* buffer, std::int64_t count) {
     const std::int64_t n = platform::SocketReceive(handle_, buffer, static_cast<std::size_t>(count));
     if (n < 0) lastError_ = platform::LastSocketError();
     return n;
+}
+
+bool TIdSocketHandle::SendAll(const void* buffer, std::int64_t count, int limitMs) {
+    if (platform::SocketSendAll(handle_, buffer, static_cast<std::size_t>(count), limitMs, sendProgress_) == 0)
+        return true;
+    lastError_ = platform::LastSocketError();
+    return false;
 }
 
 void TIdSocketHandle::CloseSocket() {
