@@ -1,5 +1,6 @@
 // The six fields kept between runs, in the settings file beside the executable.
 #include <exception>
+#include <utility>
 
 #include "app/Unit1.h"
 #include "delivery/MailServerSettings.h"
@@ -41,4 +42,55 @@ void TForm1::LoadSettings() {
     Edit3.SetText(ini.ReadString("SMTP", "EmailSMTP", Edit3.Text()));
     Security = ini.ReadString("SMTP", "Security", delivery::DefaultSecurity);
     CertificateSHA256 = ini.ReadString("SMTP", "CertificateSHA256", "");
+}
+
+namespace {
+
+constexpr const char* kJobSection = "Job";
+constexpr const char* kLetterKey = "Letter";
+
+// One value for all lines: "\n" between them, "\\" for a backslash; quoted, so that blanks at the
+// ends stay.
+std::string LetterValue(const base::TStringList& lines) {
+    std::string value = "\"";
+    for (int i = 0; i < lines.Count(); ++i) {
+        if (i > 0) value += "\\n";
+        for (const char c : lines[i]) value += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    }
+    return value + "\"";
+}
+
+base::TStringList LetterLines(const std::string& value) {
+    base::TStringList lines;
+    if (value.empty()) return lines;
+    std::string line;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            const char next = value[++i];
+            if (next == 'n') {
+                lines.Add(std::exchange(line, std::string()));
+                continue;
+            }
+            line += next;
+        } else {
+            line += value[i];
+        }
+    }
+    lines.Add(line);
+    return lines;
+}
+
+}  // namespace
+
+void TForm1::SaveJobLetter() {
+    if (JobLetter.Empty()) return;
+    platform::TIniFile(SettingsPath()).WriteString(kJobSection, kLetterKey, LetterValue(JobLetter));
+}
+
+void TForm1::LoadJobLetter() {
+    platform::TIniFile ini(SettingsPath());
+    JobLetter = LetterLines(ini.ReadString(kJobSection, kLetterKey, ""));
+    if (JobLetter.Empty()) return;
+    ini.WriteString(kJobSection, kLetterKey, "");
+    Memo1.SetText(JobLetter.Text());
 }
