@@ -33,13 +33,14 @@ void TForm1::SaveSettings() {
 
 void TForm1::LoadSettings() {
     const platform::TIniFile ini(SettingsPath());
-    Edit4.SetText(ini.ReadString("Options", "Email", Edit4.Text()));
-    Edit2.SetText(ini.ReadString("Name", "Name_klient", Edit2.Text()));
-    Edit5.SetText(ini.ReadString("SMTP", "SMTPserver", Edit5.Text()));
+    // Older versions saved the hints as values: "логин" and "пароль" are no login.
+    Edit4.SetText(Edit4.ValueOf(ini.ReadString("Options", "Email", Edit4.Text())));
+    Edit2.SetText(Edit2.ValueOf(ini.ReadString("Name", "Name_klient", Edit2.Text())));
+    Edit5.SetText(Edit5.ValueOf(ini.ReadString("SMTP", "SMTPserver", Edit5.Text())));
     const std::string stored = ini.ReadString("SMTP", "PassSMTP", Edit9.Text());
-    Edit9.SetText(services_.RevealSecret ? services_.RevealSecret(stored) : stored);
-    Edit8.SetText(ini.ReadString("SMTP", "LoginSMTP", Edit8.Text()));
-    Edit3.SetText(ini.ReadString("SMTP", "EmailSMTP", Edit3.Text()));
+    Edit9.SetText(Edit9.ValueOf(services_.RevealSecret ? services_.RevealSecret(stored) : stored));
+    Edit8.SetText(Edit8.ValueOf(ini.ReadString("SMTP", "LoginSMTP", Edit8.Text())));
+    Edit3.SetText(Edit3.ValueOf(ini.ReadString("SMTP", "EmailSMTP", Edit3.Text())));
     Security = ini.ReadString("SMTP", "Security", delivery::DefaultSecurity);
     CertificateSHA256 = ini.ReadString("SMTP", "CertificateSHA256", "");
 }

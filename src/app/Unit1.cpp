@@ -84,14 +84,16 @@ TForm1::TForm1(TApplicationHost& application, TUserDialogs& dialogs, platform::T
       MenuLog{W("Журнал")},
       MenuExit{W("Выход")},
       Edit1(""),
-      Edit2(W("Название клиента")),
-      Edit3(W("адрес отправителя")),
-      Edit4(W("адрес получателя")),
-      Edit5(W("smtp сервер"), W("Имя или адрес smtp сервера; порт - через двоеточие, например smtp.example.ru:465 (без порта - 25)")),
+      // The design texts are hints, not values: an untouched field is empty.
+      Edit2("", "", W("Название клиента")),
+      Edit3("", "", W("адрес отправителя")),
+      Edit4("", "", W("адрес получателя")),
+      Edit5("", W("Имя или адрес smtp сервера; порт - через двоеточие, например smtp.example.ru:465 (без порта - 25)"),
+            W("smtp сервер")),
       Edit6(W("тема")),
       Edit7(W("путь аттача")),
-      Edit8(W("логин ")),
-      Edit9(W("пароль")),
+      Edit8("", "", W("логин ")),
+      Edit9("", "", W("пароль")),
       CheckBox1(true),
       Security(delivery::DefaultSecurity),
       Timer1(timers, true, 0),
@@ -171,7 +173,9 @@ void TForm1::FormCreate(TObject*) {
     const std::size_t underscore = name.find_last_of('_');
     if (underscore != std::string::npos && base::IsShortDateText(name.substr(underscore + 1), format))
         name.erase(underscore);
-    Edit2.SetText(name + "_" + today);
+    // A name that is none (only the hint, or nothing) stays empty, so that the send request asks for it.
+    name = Edit2.ValueOf(name);
+    Edit2.SetText(name.empty() ? name : name + "_" + today);
 
     bool resume = false;
     try {
