@@ -201,7 +201,7 @@ private slots:
             QTRY_VERIFY2(pressed.count() == 1, button);
         }
         QVERIFY(program_->MailLogWindow().isVisible());
-        QCOMPARE(answerer.Seen().size(), size_t{1});  // "Отправить" refuses the design texts' recipient
+        QCOMPARE(answerer.Seen().size(), size_t{1});  // "Отправить" refuses the empty client name
 
         // "Выход" ends the message loop, so it is pressed inside one.
         window.activateWindow();
@@ -224,7 +224,7 @@ private slots:
             qttest::BoxAnswerer answerer;
             QTest::keyClick(window.findChild<QLineEdit*>("Edit5"), Qt::Key_Return);
             QCOMPARE(answerer.Seen().size(), size_t{1});
-            QCOMPARE(answerer.Seen()[0].text, U("Адрес электронной почты введен некорректно!"));
+            QCOMPARE(answerer.Seen()[0].text, U("Незаполнено поле \" Название организации клиента\""));
             QTest::keyClick(window.findChild<QCheckBox*>("CheckBox1"), Qt::Key_Enter, Qt::KeypadModifier);
             QCOMPARE(answerer.Seen().size(), size_t{2});
         }
