@@ -49,10 +49,14 @@ int DesktopProgram::Run() {
         const BOOL got = GetMessageW(&message, nullptr, 0, 0);
         if (got == 0) return static_cast<int>(message.wParam);
         if (got == -1) return 1;
-        if (mainWindow_->PreTranslate(message)) continue;
+        if (PreTranslate(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+}
+
+bool DesktopProgram::PreTranslate(MSG& message) {
+    return mainWindow_->PreTranslate(message) || mailLog_->PreTranslate(message);
 }
 
 void DesktopProgram::Finish() {

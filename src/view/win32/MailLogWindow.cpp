@@ -22,11 +22,13 @@ MailLogWindow::MailLogWindow(const TMailLogBox& model) : model_(model) {
     windowClass.smallIcon = ProgramIcon(GetSystemMetrics(SM_CXSMICON));
     CreateOwnWindow(windowClass, {WS_OVERLAPPEDWINDOW, 0, ToWide(model_.Caption), CW_USEDEFAULT, CW_USEDEFAULT, 640,
                                   400, nullptr, 0});
-    text_ = CreateControl(L"EDIT", {WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
+    text_ = CreateControl(L"EDIT", {WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
                                         ES_AUTOHSCROLL | ES_AUTOVSCROLL,
                                     WS_EX_CLIENTEDGE, L"", 0, 0, 0, 0, Handle(), 0});
-    close_ = CreateControl(L"BUTTON", {WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, ToWide(model_.CloseCaption), 0, 0, 0, 0,
-                                       Handle(), kCloseId});
+    close_ = CreateControl(L"BUTTON", {WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0,
+                                       WithMnemonic(ToWide(model_.CloseCaption), L'З'), 0, 0, 0, 0, Handle(),
+                                       kCloseId});
+    keys_ = std::make_unique<DialogKeys>(Handle(), kCloseId, [this] { ShowWindow(Handle(), SW_HIDE); });
     fixed_ = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                          CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier New");
     UseFont(text_, fixed_);
@@ -68,6 +70,12 @@ void MailLogWindow::ShowLog() {
     const LRESULT length = SendMessageW(text_, WM_GETTEXTLENGTH, 0, 0);
     SendMessageW(text_, EM_SETSEL, static_cast<WPARAM>(length), length);
     SendMessageW(text_, EM_SCROLLCARET, 0, 0);
+    SetFocus(text_);
+}
+
+bool MailLogWindow::PreTranslate(MSG& message) {
+    if (Handle() == nullptr || !IsWindowVisible(Handle())) return false;
+    return keys_->Translate(message);
 }
 
 LRESULT MailLogWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -78,6 +86,12 @@ LRESULT MailLogWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND:
             if (LOWORD(wParam) == kCloseId) ShowWindow(Handle(), SW_HIDE);
             return 0;
+        case DM_GETDEFID:
+        case WM_NEXTDLGCTL: {
+            LRESULT result = 0;
+            if (keys_ != nullptr && keys_->Answer(message, wParam, lParam, result)) return result;
+            break;
+        }
         case WM_CLOSE:
             // Closing only hides it: the program goes on, and the next showing reads the log again.
             ShowWindow(Handle(), SW_HIDE);

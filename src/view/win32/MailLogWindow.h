@@ -2,7 +2,10 @@
 // The log window on screen, viewing a TMailLogBox: the log's lines, read-only, newest last.
 #include <windows.h>
 
+#include <memory>
+
 #include "app/MailLogBox.h"
+#include "view/win32/DialogKeys.h"
 #include "view/win32/Fonts.h"
 #include "view/win32/OwnedWindow.h"
 
@@ -20,6 +23,9 @@ public:
     HWND Text() const { return text_; }
     HWND CloseButton() const { return close_; }
 
+    // The keyboard as in a dialog box: Tab between the text and "Закрыть", Enter and Escape close.
+    bool PreTranslate(MSG& message);
+
 private:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Layout();
@@ -29,6 +35,7 @@ private:
     HFONT fixed_ = nullptr;
     HWND text_ = nullptr;
     HWND close_ = nullptr;
+    std::unique_ptr<DialogKeys> keys_;
 };
 
 }  // namespace win32view

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "view/win32/DialogKeys.h"
 #include "view/win32/WideText.h"
 
 namespace win32view {
@@ -16,6 +17,22 @@ constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBO
 constexpr UINT kMinimized = WM_APP + 20;
 // The end of the message loop, asked for by the model; it goes with the window if that goes first.
 constexpr UINT kQuit = WM_APP + 21;
+
+// The Alt letters; a label's takes the focus to the field after it.
+wchar_t MnemonicOf(int id) {
+    switch (id) {
+        case MainWindow::kLabel3: return L'Н';
+        case MainWindow::kLabel2: return L'а';
+        case MainWindow::kLabel4: return L'с';
+        case MainWindow::kLabel5: return L'т';
+        case MainWindow::kCheckBox1: return L'З';
+        case MainWindow::kButton4: return L'Ж';
+        case MainWindow::kButton1: return L'О';
+        case MainWindow::kButton3: return L'П';
+        case MainWindow::kButton2: return L'В';
+        default: return 0;
+    }
+}
 
 int FieldNumber(const std::string& controlName) {
     if (controlName.size() != 5 || controlName.compare(0, 4, "Edit") != 0) return 0;
@@ -58,6 +75,10 @@ MainWindow::MainWindow(TForm1& model)
     CreateOwnWindow(windowClass, {kStyle, 0, ToWide(model_.Caption), CW_USEDEFAULT, CW_USEDEFAULT,
                                   frame.right - frame.left, frame.bottom - frame.top, nullptr, 0});
     CreateControls();
+    keys_ = std::make_unique<DialogKeys>(Handle(), kButton1, [this] {
+        // As the minimize button does: into the tray.
+        if (model_.Visible()) model_.Dispatch(&TForm1::RzTrayIcon1MinimizeApp);
+    });
 
     model_.OnChanged = [this](const std::string& controlName) {
         if (typing_) return;
@@ -84,8 +105,12 @@ MainWindow::~MainWindow() {
 
 HWND MainWindow::AddControl(const wchar_t* windowClass, const std::string& text, DWORD style, DWORD exStyle, int id,
                             int x, int y, int width, int height, HFONT font) {
-    HWND control = CreateControl(
-        windowClass, {WS_CHILD | WS_VISIBLE | style, exStyle, ToWideLabel(text), x, y, width, height, Handle(), id});
+    const wchar_t letter = MnemonicOf(id);
+    const std::wstring caption = letter != 0 ? WithMnemonic(ToWideLabel(text), letter) : ToWideLabel(text);
+    // Each control a group of its own: the arrow keys do not wander from a button to a field.
+    if (style & WS_TABSTOP) style |= WS_GROUP;
+    HWND control =
+        CreateControl(windowClass, {WS_CHILD | WS_VISIBLE | style, exStyle, caption, x, y, width, height, Handle(), id});
     UseFont(control, font);
     return control;
 }
@@ -99,18 +124,18 @@ void MainWindow::CreateControls() {
                fonts_.Title());
     AddControl(L"STATIC", "", SS_OWNERDRAW | SS_NOTIFY, 0, kImage2, 526, 10, 32, 32, regular);
 
-    AddControl(L"STATIC", model_.Label3.Caption, SS_NOPREFIX, 0, kLabel3, 14, 116, 264, 16, regular);
+    AddControl(L"STATIC", model_.Label3.Caption, 0, 0, kLabel3, 14, 116, 264, 16, regular);
     AddControl(L"EDIT", model_.Edit2.Text(), edit, WS_EX_CLIENTEDGE, kEdit1 + 1, 14, 134, 264, 22, regular);
-    AddControl(L"STATIC", model_.Label2.Caption, SS_NOPREFIX, 0, kLabel2, 14, 166, 264, 16, regular);
+    AddControl(L"STATIC", model_.Label2.Caption, 0, 0, kLabel2, 14, 166, 264, 16, regular);
     AddControl(L"EDIT", model_.Edit4.Text(), edit, WS_EX_CLIENTEDGE, kEdit1 + 3, 14, 184, 264, 22, regular);
-    AddControl(L"STATIC", model_.Label4.Caption, SS_NOPREFIX, 0, kLabel4, 14, 220, 264, 16, fonts_.Bold());
+    AddControl(L"STATIC", model_.Label4.Caption, 0, 0, kLabel4, 14, 220, 264, 16, fonts_.Bold());
     AddControl(L"EDIT", model_.Edit3.Text(), edit, WS_EX_CLIENTEDGE, kEdit1 + 2, 14, 238, 264, 22, regular);
     AddControl(L"EDIT", model_.Edit5.Text(), edit, WS_EX_CLIENTEDGE, kEdit1 + 4, 14, 264, 264, 22, regular);
     AddControl(L"EDIT", model_.Edit8.Text(), edit, WS_EX_CLIENTEDGE, kEdit1 + 7, 14, 290, 264, 22, regular);
     AddControl(L"EDIT", model_.Edit9.Text(), edit | ES_PASSWORD, WS_EX_CLIENTEDGE, kEdit1 + 8, 14, 316, 264, 22,
                regular);
 
-    AddControl(L"STATIC", model_.Label5.Caption, SS_NOPREFIX, 0, kLabel5, 294, 116, 264, 30, regular);
+    AddControl(L"STATIC", model_.Label5.Caption, 0, 0, kLabel5, 294, 116, 264, 30, regular);
     HWND memo = AddControl(L"EDIT", "", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL,
                            WS_EX_CLIENTEDGE, kMemo1, 294, 148, 264, 200, regular);
     showing_ = true;
@@ -169,7 +194,8 @@ void MainWindow::ShowTestLetterState() {
     const bool busy = model_.TestLetterBusy();
     HWND test = Item(kButton3);
     EnableWindow(test, busy ? FALSE : TRUE);
-    SetWindowTextW(test, ToWide(busy ? model_.Button3BusyCaption : model_.Button3.Caption).c_str());
+    SetWindowTextW(test, busy ? ToWide(model_.Button3BusyCaption).c_str()
+                              : WithMnemonic(ToWide(model_.Button3.Caption), MnemonicOf(kButton3)).c_str());
     if (OnTestLetterChanged) OnTestLetterChanged();
 }
 
@@ -210,7 +236,7 @@ void MainWindow::RequestQuit() { PostMessageW(Handle(), kQuit, 0, 0); }
 
 bool MainWindow::PreTranslate(MSG& message) {
     if (Handle() == nullptr || !IsWindowVisible(Handle())) return false;
-    return IsDialogMessageW(Handle(), &message) != FALSE;
+    return keys_->Translate(message);
 }
 
 void MainWindow::ShowField(const std::string& controlName) {
@@ -279,7 +305,8 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 SetBkMode(item->hDC, TRANSPARENT);
                 SetTextColor(item->hDC, GetSysColor(COLOR_BTNTEXT));
                 const std::wstring caption = WindowText(item->hwndItem);
-                DrawTextW(item->hDC, caption.c_str(), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+                DrawTextW(item->hDC, caption.c_str(), -1, &text,
+                          DT_CENTER | DT_VCENTER | DT_SINGLELINE | (item->itemState & ODS_NOACCEL ? DT_HIDEPREFIX : 0));
                 if (item->itemState & ODS_FOCUS) {
                     RECT focus = item->rcItem;
                     InflateRect(&focus, -2, -2);
@@ -320,7 +347,11 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (!model_.Closed()) model_.Dispatch(&TForm1::Button2Click);
             return 0;
         case DM_GETDEFID:
-            return 0;  // no default button: Enter in a field sends nothing
+        case WM_NEXTDLGCTL: {
+            LRESULT result = 0;
+            if (keys_ != nullptr && keys_->Answer(message, wParam, lParam, result)) return result;
+            break;
+        }
         default:
             break;
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/Unit1.h"
+#include "view/win32/DialogKeys.h"
 #include "view/win32/Fonts.h"
 #include "view/win32/OwnedWindow.h"
 #include "view/win32/Pictures.h"
@@ -61,7 +62,8 @@ public:
     std::function<void()> OnStatusChanged;
     std::function<void()> OnTestLetterChanged;
 
-    // What the message loop hands to the window first (keyboard navigation between the controls).
+    // What the message loop hands to the window first: the keyboard as in a dialog box (Tab,
+    // Enter for "Отправить", Escape into the tray, the Alt letters).
     bool PreTranslate(MSG& message);
 
 private:
@@ -83,6 +85,7 @@ private:
     Picture aboutPicture_;
     HBRUSH face_;
     std::unique_ptr<Tooltips> tooltips_;
+    std::unique_ptr<DialogKeys> keys_;
     HWND lastFocus_ = nullptr;
     bool firstShow_ = true;
     bool typing_ = false;   // the change being reported came from this view

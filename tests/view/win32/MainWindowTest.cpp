@@ -22,6 +22,7 @@
 
 namespace {
 
+using win32test::ShownText;
 using win32test::TextOf;
 using win32view::MainWindow;
 
@@ -124,7 +125,7 @@ TEST_F(MainWindowTest, ShowsTheWindowAsDesigned) {
         HWND control = Item(expected.id);
         ASSERT_NE(control, nullptr) << expected.id;
         EXPECT_TRUE(IsWindowVisible(control)) << expected.id;
-        EXPECT_EQ(TextOf(control), expected.text) << expected.id;
+        EXPECT_EQ(ShownText(control), expected.text) << expected.id;
     }
     // The client name carries today's date from the model's creation.
     EXPECT_EQ(TextOf(Item(static_cast<MainWindow::Control>(MainWindow::kEdit1 + 1))), L"Название клиента_21.06.2010");
@@ -133,8 +134,8 @@ TEST_F(MainWindowTest, ShowsTheWindowAsDesigned) {
     EXPECT_TRUE(GetWindowLongPtrW(Item(static_cast<MainWindow::Control>(MainWindow::kEdit1 + 8)), GWL_STYLE) &
                 ES_PASSWORD);
     EXPECT_EQ(SendMessageW(Item(MainWindow::kCheckBox1), BM_GETCHECK, 0, 0), BST_CHECKED);
-    EXPECT_EQ(TextOf(Item(MainWindow::kButton3)), L"Проверить");
-    EXPECT_EQ(TextOf(Item(MainWindow::kButton4)), L"Журнал");
+    EXPECT_EQ(ShownText(Item(MainWindow::kButton3)), L"Проверить");
+    EXPECT_EQ(ShownText(Item(MainWindow::kButton4)), L"Журнал");
     EXPECT_FALSE(IsWindowVisible(Item(MainWindow::kStatusLine)));  // no job yet
     EXPECT_EQ(GetFocus(), Item(MainWindow::kButton2));
 
@@ -396,7 +397,7 @@ TEST_F(MainWindowTest, TheLogOpensFromTheButtonAndTheTrayMenu) {
     ASSERT_TRUE(win32test::PumpUntil([&] { return IsWindowVisible(window.Handle()) != FALSE; }));
     EXPECT_EQ(TextOf(window.Handle()), L"Журнал отправок");
     EXPECT_EQ(TextOf(window.Text()), L"21.06.2010 10:00:00 Файлы USR успешно отправлены: Иванов");
-    EXPECT_EQ(TextOf(window.CloseButton()), L"Закрыть");
+    EXPECT_EQ(ShownText(window.CloseButton()), L"Закрыть");
     win32test::Pump(200);
     win32test::SaveScreenshot(window.Handle(), win32test::ScreenshotPath("log-window.png"));
     SendMessageW(window.CloseButton(), BM_CLICK, 0, 0);
