@@ -19,7 +19,7 @@ DesktopProgram::DesktopProgram(DesktopOptions options)
     form_->Dispatch([this] { about_->LoadWebAddress(form_->SettingsPath()); });
     aboutWindow_ = std::make_unique<AboutWindow>(*about_, mainWindow_->Handle());
 
-    mailLog_ = std::make_unique<MailLogWindow>(form_->MailLog);
+    mailLog_ = std::make_unique<MailLogWindow>(form_->MailLog, mainWindow_->Handle());
 
     tray_ = std::make_unique<TrayIcon>(ProgramIcon(GetSystemMetrics(SM_CXSMICON)), ToWide(form_->TrayHint()));
     tray_->OnRestore = [this] { form_->Dispatch(&TForm1::RzTrayIcon1Click); };
