@@ -184,7 +184,7 @@ HWND MainWindow::AddControl(const wchar_t* windowClass, const std::string& text,
 
 void MainWindow::CreateControls() {
     const DWORD edit = WS_TABSTOP | ES_AUTOHSCROLL;
-    AddControl(L"STATIC", "", SS_OWNERDRAW, 0, kImage1);
+    AddControl(L"STATIC", "", SS_OWNERDRAW | SS_NOTIFY, 0, kImage1);  // SS_NOTIFY: it shows its own hint
     AddControl(L"STATIC", model_.Label1.Caption, SS_CENTER | SS_NOPREFIX, 0, kLabel1);
     AddControl(L"STATIC", "", SS_OWNERDRAW | SS_NOTIFY, 0, kImage2);
 
@@ -216,8 +216,9 @@ void MainWindow::CreateControls() {
     ShowStatus();
 
     tooltips_ = std::make_unique<Tooltips>(Handle());
+    // Each control its own hint, or none: the program's description on its picture.
+    tooltips_->Add(Item(kImage1), ToWide(model_.Hint));
     tooltips_->Add(Item(kImage2), ToWide(model_.Image2.Hint));
-    tooltips_->Add(Handle(), ToWide(model_.Hint));
     const TEdit* fields[] = {&model_.Edit2, &model_.Edit3, &model_.Edit4, &model_.Edit5, &model_.Edit8, &model_.Edit9};
     const int numbers[] = {2, 3, 4, 5, 8, 9};
     for (int i = 0; i < 6; ++i)
