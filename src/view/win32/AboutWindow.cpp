@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "view/win32/Dpi.h"
@@ -87,15 +88,13 @@ void AboutWindow::Layout() {
         PlaceControl(part.control, Scaled(part.place, dpi_));
         if (part.font != nullptr) UseFont(part.control, part.font, true);
     }
-    const SIZE frame = FrameSize(Scaled(kClientWidth, dpi_), Scaled(kClientHeight, dpi_), kStyle, kExStyle, dpi_);
-    SetWindowPos(Handle(), nullptr, 0, 0, frame.cx, frame.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SizeForClient(Handle(), kClientWidth, kClientHeight, dpi_);
 }
 
 void AboutWindow::ChangeDpi(UINT dpi, const RECT& suggested) {
-    auto previous = std::move(fonts_);
+    const auto previous = std::exchange(fonts_, std::make_unique<WindowFonts>(dpi));  // in use until laid out
     dpi_ = dpi;
-    fonts_ = std::make_unique<WindowFonts>(dpi_);
-    SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    MoveToSuggested(Handle(), suggested);
     Layout();
 }
 

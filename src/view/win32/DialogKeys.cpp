@@ -70,18 +70,14 @@ void DialogKeys::PressButton(HWND button) {
     SendMessageW(window_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 
-bool DialogKeys::Answer(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    result = 0;
-    if (message == DM_GETDEFID) {
-        result = MAKELRESULT(defaultButton_, DC_HASDEFID);
-        return true;
-    }
-    if (message != WM_NEXTDLGCTL) return false;
+LRESULT DialogKeys::Answer(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == DM_GETDEFID) return MAKELRESULT(defaultButton_, DC_HASDEFID);
+    if (message != WM_NEXTDLGCTL) return 0;
     if (LOWORD(lParam) != 0)
         SetFocus(reinterpret_cast<HWND>(wParam));
     else
         MoveFocus(wParam != 0);
-    return true;
+    return 0;
 }
 
 void DialogKeys::MoveFocus(bool previous) {

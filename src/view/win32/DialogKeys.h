@@ -18,8 +18,8 @@ public:
     // True when the message was taken; else the message loop dispatches it.
     bool Translate(MSG& message);
 
-    // The dialog manager's questions to the window (WM_NEXTDLGCTL, DM_GETDEFID); true when answered.
-    bool Answer(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // The answer to the dialog manager's WM_NEXTDLGCTL and DM_GETDEFID to the window.
+    LRESULT Answer(UINT message, WPARAM wParam, LPARAM lParam);
 
     // The focus to the next (or previous) control of the Tab order.
     void MoveFocus(bool previous);

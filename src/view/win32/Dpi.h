@@ -29,7 +29,11 @@ inline void PlaceControl(HWND control, const RECT& place) {
 // The density of the monitor the window is on; the system's before the window exists (nullptr).
 UINT DpiOf(HWND window);
 
-// The window's outer size for a client area of the size given, at the density.
-SIZE FrameSize(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, UINT dpi);
+// Sizes the window, where it is, for a client area of the size given at 96 dots per inch, at the
+// density.
+void SizeForClient(HWND window, int designWidth, int designHeight, UINT dpi);
+
+// Moves the window to the place the system suggests for a new density; its size is its own.
+void MoveToSuggested(HWND window, const RECT& suggested);
 
 }  // namespace win32view

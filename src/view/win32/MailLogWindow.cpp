@@ -34,7 +34,7 @@ MailLogWindow::MailLogWindow(const TMailLogBox& model, HWND centreOn) : model_(m
     dpi_ = DpiOf(Handle());
     UseFonts(std::make_unique<WindowFonts>(dpi_));
     SetWindowPos(Handle(), nullptr, 0, 0, Scaled(kWidth, dpi_), Scaled(kHeight, dpi_),
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);  // its outer size: the user may change it
     Layout();
 }
 
@@ -103,11 +103,8 @@ LRESULT MailLogWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (LOWORD(wParam) == kCloseId) ShowWindow(Handle(), SW_HIDE);
             return 0;
         case DM_GETDEFID:
-        case WM_NEXTDLGCTL: {
-            LRESULT result = 0;
-            if (keys_ != nullptr && keys_->Answer(message, wParam, lParam, result)) return result;
-            break;
-        }
+        case WM_NEXTDLGCTL:
+            return keys_ != nullptr ? keys_->Answer(message, wParam, lParam) : 0;
         case WM_CLOSE:
             // Closing only hides it: the program goes on, and the next showing reads the log again.
             ShowWindow(Handle(), SW_HIDE);

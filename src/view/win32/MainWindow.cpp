@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <utility>
 #include <vector>
 
 #include "view/win32/DialogKeys.h"
@@ -232,18 +233,14 @@ void MainWindow::Layout() {
         PlaceControl(control, PlaceOf(slot.id));
         UseFont(control, FontOf(slot.id), true);
     }
-    const SIZE frame =
-        FrameSize(Scaled(kClientWidth, dpi_), Scaled(kClientHeight + (statusShown_ ? kStatusBand : 0), dpi_), kStyle, 0,
-                  dpi_);
-    SetWindowPos(Handle(), nullptr, 0, 0, frame.cx, frame.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SizeForClient(Handle(), kClientWidth, kClientHeight + (statusShown_ ? kStatusBand : 0), dpi_);
 }
 
 // A monitor of another density: fonts and places anew, at the place the system suggests.
 void MainWindow::ChangeDpi(UINT dpi, const RECT& suggested) {
-    auto previous = std::move(fonts_);
+    const auto previous = std::exchange(fonts_, std::make_unique<WindowFonts>(dpi));  // in use until laid out
     dpi_ = dpi;
-    fonts_ = std::make_unique<WindowFonts>(dpi_);
-    SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    MoveToSuggested(Handle(), suggested);
     Layout();
 }
 
@@ -410,11 +407,8 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (!model_.Closed()) model_.Dispatch(&TForm1::Button2Click);
             return 0;
         case DM_GETDEFID:
-        case WM_NEXTDLGCTL: {
-            LRESULT result = 0;
-            if (keys_ != nullptr && keys_->Answer(message, wParam, lParam, result)) return result;
-            break;
-        }
+        case WM_NEXTDLGCTL:
+            return keys_ != nullptr ? keys_->Answer(message, wParam, lParam) : 0;
         default:
             break;
     }
