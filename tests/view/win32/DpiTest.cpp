@@ -1,6 +1,6 @@
 // The windows at the density of their monitor: every place, size and font scales from the 96-dot
-// layout. Run at each density by dpi.sh (DELVORIN_EXPECTED_DPI, the prefix's LogPixels), and at
-// the desktop's own in the ordinary run.
+// layout. Run at each density by dpi.sh (DELVORIN_EXPECTED_DPI, the prefix's LogPixels); run by
+// hand without it, at the desktop's own.
 #include <windows.h>
 
 #include <gtest/gtest.h>
