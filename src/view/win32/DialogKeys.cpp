@@ -91,6 +91,8 @@ void DialogKeys::MoveFocus(bool previous) {
 
 void DialogKeys::FollowFocus() {
     HWND focus = GetFocus();
+    if (focus == followed_ && shownDefault_ != nullptr) return;
+    followed_ = focus;
     HWND wanted = focus != nullptr && IsChild(window_, focus) && DrawsDefault(focus) ? focus
                                                                                        : GetDlgItem(window_, defaultButton_);
     if (wanted == shownDefault_) return;

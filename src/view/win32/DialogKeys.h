@@ -33,6 +33,7 @@ private:
     int defaultButton_;
     std::function<void()> onEscape_;
     HWND shownDefault_ = nullptr;
+    HWND followed_ = nullptr;  // the focus the default button was last chosen for
 };
 
 // The text with the letter marked as the Alt shortcut ("&"), at the first word that starts with it,
