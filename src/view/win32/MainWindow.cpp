@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/TextUtil.h"
 #include "view/win32/DialogKeys.h"
 #include "view/win32/Dpi.h"
 #include "view/win32/Placement.h"
@@ -216,6 +217,8 @@ void MainWindow::CreateControls() {
     AddControl(L"BUTTON", model_.Button2.Caption, WS_TABSTOP | BS_PUSHBUTTON, 0, kButton2);
     ShowStatus();
 
+    ShowPlaceholders();
+
     tooltips_ = std::make_unique<Tooltips>(Handle());
     // Each control its own hint, or none: the program's description on its picture.
     tooltips_->Add(Item(kImage1), ToWide(model_.Hint));
@@ -242,6 +245,19 @@ void MainWindow::ChangeDpi(UINT dpi, const RECT& suggested) {
     dpi_ = dpi;
     MoveToSuggested(Handle(), suggested);
     Layout();
+}
+
+// Grey while a field is empty, never its text: the edit control's cue banner (common controls 6,
+// which the program's manifest asks for).
+void MainWindow::ShowPlaceholders() {
+    const TEdit* fields[] = {&model_.Edit2, &model_.Edit3, &model_.Edit4, &model_.Edit5, &model_.Edit8, &model_.Edit9};
+    const int numbers[] = {2, 3, 4, 5, 8, 9};
+    for (int i = 0; i < 6; ++i) {
+        if (fields[i]->Placeholder.empty()) continue;
+        const std::wstring cue = ToWide(base::Trim(fields[i]->Placeholder));
+        SendMessageW(Item(Field(numbers[i])), EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(cue.c_str()));
+    }
+}
 }
 
 void MainWindow::ShowStatus() {

@@ -75,6 +75,7 @@ private:
     HFONT FontOf(int id) const;
     void Layout();
     void ChangeDpi(UINT dpi, const RECT& suggested);
+    void ShowPlaceholders();
     void OnCommand(int id, int code, HWND control);
     void ShowField(const std::string& controlName);
     void ShowMemo();
