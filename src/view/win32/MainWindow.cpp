@@ -258,7 +258,6 @@ void MainWindow::ShowPlaceholders() {
         SendMessageW(Item(Field(numbers[i])), EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(cue.c_str()));
     }
 }
-}
 
 void MainWindow::ShowStatus() {
     const std::wstring text = ToWideLabel(model_.StatusText());
