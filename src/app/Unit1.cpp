@@ -380,7 +380,7 @@ void TForm1::Timer2Timer(TObject*) {
         attempt = delivery::PrepareDeliveryAttempt(record, services);
     } catch (const std::exception& error) {
         StallAttempt(error);
-        throw;
+        return;
     }
     if (services_.JobInPlace) {
         EndAttempt(attempt, delivery::RunAttemptNetwork(attempt, services), services);
@@ -404,10 +404,13 @@ void TForm1::StartAttemptNetwork(delivery::PreparedAttempt attempt, delivery::At
         });
 }
 
+// The job ends here: the box says so, with the reason the log got, in the user's words.
 void TForm1::StallAttempt(const std::exception& error) {
     attempting_ = false;
-    SetOutcome(false, attemptReason_.empty() ? delivery::FailureReason(error) : attemptReason_);
+    const std::string reason = attemptReason_.empty() ? delivery::FailureReason(error) : attemptReason_;
+    SetOutcome(false, reason);
     SetStatus(TJobPhase::Stalled);
+    dialogs_.ShowError(delivery::JobFailureText(reason));
 }
 
 void TForm1::EndAttempt(const delivery::PreparedAttempt& attempt, const delivery::AttemptNetworkResult& result,
@@ -417,7 +420,7 @@ void TForm1::EndAttempt(const delivery::PreparedAttempt& attempt, const delivery
         outcome = delivery::FinishDeliveryAttempt(attempt, result, services);
     } catch (const std::exception& error) {
         StallAttempt(error);
-        throw;
+        return;
     }
     attempting_ = false;
     switch (outcome) {

@@ -653,8 +653,31 @@ private slots:
         program_->Form().Dispatch(&TForm1::Timer2Timer);
         std::setlocale(LC_MESSAGES, messages.c_str());
         QCOMPARE(answerer.Seen().size(), size_t{1});
-        QCOMPARE(answerer.Seen()[0].text,
-                 U("Cannot open file \"") + kplus + U("/receive/LAST_REC.TXT\". Нет такого файла или каталога."));
+        QCOMPARE(answerer.Seen()[0].text, U("USR не отправлен.\nПричина: не удалось открыть файл «") + kplus +
+                                              U("/receive/LAST_REC.TXT»: Нет такого файла или каталога"));
+    }
+
+    // A server that refuses the job for good: one box, in Russian, with the reason the log gets.
+    void aRefusedJobSaysUsrNotSentWithTheReason() {
+        testsupport::ScriptedPeer refusing("S: 554 5.7.1 Sender address rejected: access denied\n!close\n");
+        program_.reset();
+        jobPort_ = refusing.Port();
+        Start();
+        jobPort_ = 0;
+        WriteReceiveFolder();
+        TForm1& form = program_->Form();
+        form.Edit3.SetText("kplus@example.com");
+        form.Edit4.SetText("engineer@example.com");
+        form.Edit5.SetText("127.0.0.1");
+        qttest::BoxAnswerer answerer(QStringLiteral("job-failure-box.png"));
+        form.Dispatch(&TForm1::Timer2Timer);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.Seen().size(), size_t{1}, 10000);
+        const QString reason = U("сервер отказал, ответ 554 5.7.1 Sender address rejected: access denied");
+        QCOMPARE(answerer.Seen()[0].text, U("USR не отправлен.\nПричина: ") + reason);
+        QCOMPARE(answerer.Seen()[0].icon, QMessageBox::Critical);
+        QFile log(folder_->filePath("maillog.txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(qtview::ToQt(log.readAll().toStdString()).endsWith(U("Причина: ") + reason + U("\r\n")));
     }
 
 private:

@@ -541,3 +541,24 @@ TEST_F(MainWindowTest, ASilentServerLeavesTheWindowTheTrayAndTheBoxesAnswering) 
     EXPECT_EQ(silent.Finish(), "");
     EXPECT_FALSE(win32test::FileExists(folder_.File("maillog.txt")));
 }
+
+// A server that refuses the job for good: one box, in Russian, with the reason the log gets.
+TEST_F(MainWindowTest, ARefusedJobSaysUsrNotSentWithTheReason) {
+    testsupport::ScriptedPeer refusing("S: 554 5.7.1 Sender address rejected: access denied\n!close\n");
+    program_.reset();
+    jobPort_ = refusing.Port();
+    Start();
+    WriteReceiveFolder();
+    TForm1& form = program_->Form();
+    form.Edit3.SetText("kplus@example.com");
+    form.Edit4.SetText("engineer@example.com");
+    form.Edit5.SetText("127.0.0.1");
+    win32test::BoxAnswerer answerer("job-failure-box.png");
+    form.Dispatch(&TForm1::Timer2Timer);
+    ASSERT_TRUE(win32test::PumpUntil([&] { return !answerer.Seen().empty(); }, 10000));
+    EXPECT_EQ(answerer.Seen()[0].text,
+              L"USR не отправлен.\nПричина: сервер отказал, ответ 554 5.7.1 Sender address rejected: access denied");
+    EXPECT_TRUE(answerer.Seen()[0].icon);
+    const std::string log = win32test::ReadFile(folder_.File("maillog.txt"));
+    EXPECT_NE(log.find(base::W("Причина: сервер отказал, ответ 554")), std::string::npos) << log;
+}
