@@ -209,7 +209,8 @@ void TForm1::Button1Click(TObject*) {
         return;
     }
     if (!UpdateRunning()) {
-        dialogs_.ShowMessage(W("Обновление Консультант + не запущено"));
+        // The update may have ended before the program was started: the file can go now.
+        if (dialogs_.Ask(W("Обновление Консультант + не запущено. Отправить USR сейчас?"))) SendNow();
         return;
     }
     dialogs_.ShowMessage(W("OK, после обновления я отправлю Вам USR"));
@@ -220,6 +221,15 @@ void TForm1::Button1Click(TObject*) {
     // A job stopped by an error left the watch disabled; a new request starts it again.
     Timer1.SetEnabled(true);
     SetStatus(TJobPhase::WaitingForUpdate, kFirstPollMs);
+}
+
+// The delivery at once, by the road a finished update takes: report, attempt, retries, deferral, log.
+void TForm1::SendNow() {
+    JobLetter = EngineerWords(Memo1.Lines());
+    TrayMinimizeAction();
+    SetVisible(false);
+    Timer1.SetEnabled(false);
+    Timer2Timer(this);
 }
 
 std::string TForm1::SendFieldsRefusal() const {
