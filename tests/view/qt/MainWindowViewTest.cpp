@@ -27,6 +27,7 @@
 #include "platform/SystemText.h"
 #include "delivery/FailureReason.h"
 #include "delivery/MailFailure.h"
+#include "support/MailCheck.h"
 #include "support/ScriptedPeer.h"
 #include "support/SmtpTestServer.h"
 #include "view/qt/DesktopProgram.h"
@@ -702,6 +703,51 @@ private slots:
             U("Отправка USR отложена до следующего входа в систему, последняя попытка: 21.06.2010 16:05:00")));
         QTest::qWait(50);
         log.grab().save(qttest::ScreenshotPath("log-deferral.png"));
+    }
+
+    // The words typed in the letter field go at the top of the mail, the report below them, to a real
+    // server (Debian's aiosmtpd) read back with Python's email package.
+    void theTypedLetterGoesAtTheTopOfTheMail() {
+        support::SmtpTestServer server(QFile::encodeName(folder_->filePath("in")).toStdString());
+        program_.reset();
+        jobPort_ = server.Port();
+        Start();
+        jobPort_ = 0;
+        WriteReceiveFolder();
+        QWidget& window = program_->MainWindow();
+        const struct {
+            const char* name;
+            QString text;
+        } fields[] = {{"Edit2", "Ivanov"},
+                      {"Edit4", "engineer@example.com"},
+                      {"Edit3", "kplus@example.com"},
+                      {"Edit5", "127.0.0.1"}};
+        for (const auto& field : fields) qttest::TypeText(window.findChild<QLineEdit*>(field.name), field.text);
+        auto* memo = window.findChild<QPlainTextEdit*>("Memo1");
+        memo->setFocus();
+        qttest::TypeText(memo, U("Пополнение прошло. Всё хорошо."));
+        {
+            // Sent, the job ends the program's message loop.
+            qttest::BoxAnswerer answerer(QString(), QMessageBox::Yes);
+            auto* send = window.findChild<QPushButton*>("Button1");
+            QTimer::singleShot(0, send, [send] { QTest::mouseClick(send, Qt::LeftButton); });
+            QTimer guard;
+            guard.setSingleShot(true);
+            QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+            guard.start(15000);
+            QCOMPARE(QApplication::exec(), 0);
+        }
+        QVERIFY(program_->Form().Closed());
+        const std::vector<std::string> received = server.Messages();
+        QCOMPARE(received.size(), size_t{1});
+        QFile expected(folder_->filePath("letter.txt"));
+        QVERIFY(expected.open(QIODevice::WriteOnly));
+        expected.write(U("Пополнение прошло. Всё хорошо.\n\nПополнение прошло успешно \n").toUtf8());
+        expected.close();
+        const support::MailCheckResult check =
+            support::CheckMail(received[0], {"--text", QFile::encodeName(expected.fileName()).toStdString()});
+        QVERIFY2(check.Ok, check.Output.c_str());
+        QCOMPARE(memo->toPlainText(), U("Пополнение прошло. Всё хорошо.\n\nПополнение прошло успешно "));
     }
 
     // A server that refuses the job for good: one box, in Russian, with the reason the log gets.
