@@ -70,6 +70,9 @@ public:
     std::string Security;
     std::string CertificateSHA256;
     TTimer Timer1, Timer2, Timer3;
+    // The engineer's words for the letter, as Memo1 held them at "Отправить" (without blank lines
+    // around them); they go at the top of the letter and are kept with a deferred job.
+    base::TStringList JobLetter;
     // What the log window shows; read again each time it opens.
     TMailLogBox MailLog;
 
@@ -103,7 +106,8 @@ public:
     // Event handlers; they may raise, Dispatch shows what they raise.
     void FormCreate(TObject* Sender);
     void FormDestroy(TObject* Sender);
-    void Button1Click(TObject* Sender);  // "Отправить"
+    // "Отправить": waits for the running update; without one, offers to send at once.
+    void Button1Click(TObject* Sender);
     void Button2Click(TObject* Sender);  // "Выход"; asks first while a job is pending
     // "Проверить": the test letter with the fields as they are, off the window's thread; the job,
     // its timers and the log stay as they are. The outcome comes in a box.
@@ -122,6 +126,10 @@ public:
     // Security and CertificateSHA256 into the settings file at once, as SaveSettings writes them:
     // the engineer's decision to trust a server stands whatever "Запомнить" says.
     void SaveServerTrust();
+    // The job's letter in the settings file, for the start that resumes a deferred job; loading
+    // takes it out of the file.
+    void SaveJobLetter();
+    void LoadJobLetter();
 
     // The settings file: the executable's path with the extension ".INI".
     std::string SettingsPath() const;
@@ -132,6 +140,7 @@ private:
     void Changed(const std::string& controlName);
     void TrayMinimizeAction();
     bool UpdateRunning() const;
+    void SendNow();
     // The message that refuses the fields for a mail, or empty.
     std::string SendFieldsRefusal() const;
     void ShowTestLetterOutcome(const delivery::TestLetterResult& result, std::exception_ptr error);

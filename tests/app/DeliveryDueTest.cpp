@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "JobBench.h"
+#include "transport/IdException.h"
 
 namespace {
 
@@ -58,11 +59,11 @@ TEST(DeliveryDue, TheMailIsMadeOfTheFieldsAndTheReportReplacesTheTypedLetter) {
     }
 }
 
-TEST(DeliveryDue, NoUsrFileIsToldAndTheMailStillGoesWithAnEmptyPath) {
+// One box while the attempt waits, one failure in the log, no mail; the retry looks again.
+TEST(DeliveryDue, NoUsrFileIsToldOnceAndRetried) {
     JobBench job;
     std::filesystem::remove(job.folder.File("receive/CONS0001.USR"));
     TForm1& form = job.Create();
-    form.Edit8.SetText("");
     std::vector<bool> timer2WhileShown;
     job.dialogs.WhileMessageShown = [&](const std::string&) { timer2WhileShown.push_back(form.Timer2.Enabled()); };
     form.Timer2.SetInterval(300000);
@@ -70,9 +71,98 @@ TEST(DeliveryDue, NoUsrFileIsToldAndTheMailStillGoesWithAnEmptyPath) {
     job.time.Advance(300000);
     EXPECT_THAT(job.dialogs.Messages, ElementsAre(W("CONS*.USR не найден ")));
     EXPECT_THAT(timer2WhileShown, ElementsAre(false));
+    EXPECT_TRUE(job.dialogs.Errors.empty());
+    EXPECT_TRUE(job.sent.empty());
+    EXPECT_TRUE(job.pings.empty());
+    EXPECT_EQ(job.Log(), W("Отправка USR потерпела неудачу: 21.06.2010 10:05:00\r\n"
+                           "Причина: файл CONS*.USR не найден в папке receive\r\n"));
+    EXPECT_EQ(form.StatusText(), W("Почтовый сервер не ответил, следующая попытка в 10:20:00\n"
+                                   "Последняя попытка в 10:05:00: неудача — файл CONS*.USR не найден в папке receive"));
+
+    job.folder.Write("receive/CONS0001.USR", "usage");
+    job.time.Advance(15 * apptest::kMinute);
     ASSERT_EQ(job.sent.size(), 1u);
-    EXPECT_EQ(job.sent[0].AttachPath, "");
-    EXPECT_FALSE(job.sent[0].UseLogin);
+    EXPECT_EQ(job.sent[0].AttachPath, job.folder.File("receive/CONS0001.USR"));
+    EXPECT_EQ(job.dialogs.Messages.size(), 1u);
+}
+
+// A failure that ends the job: one box, "USR не отправлен." with the reason the log got.
+TEST(DeliveryDue, AFinalFailureSaysUsrNotSentWithTheLogsReason) {
+    JobBench job;
+    job.onSend = [](const delivery::UsrMail&) {
+        throw EIdProtocolReplyError(554, "5.7.1 Sender address rejected: access denied");
+    };
+    TForm1& form = job.Create();
+    job.Request();
+    job.consRunning = false;
+    job.time.Advance(30 * apptest::kSecond + 5 * apptest::kMinute);
+    const std::string reason = W("сервер отказал, ответ 554 5.7.1 Sender address rejected: access denied");
+    EXPECT_THAT(job.dialogs.Errors, ElementsAre(W("USR не отправлен.\nПричина: ") + reason));
+    EXPECT_THAT(job.Log(), ::testing::EndsWith(W("Причина: ") + reason + "\r\n"));
+    EXPECT_EQ(form.JobStatus().Phase, TJobPhase::Stalled);
+    EXPECT_FALSE(form.Closed());
+}
+
+}  // namespace
+
+namespace {
+
+// The letter of a job asked for with these words in the field: the words on top, then an empty
+// line and the report as its rules make it.
+TEST(DeliveryDue, TheEngineersWordsStayAtTheTopOfTheLetter) {
+    struct Case {
+        const char* name;
+        std::string typed;
+        std::vector<std::string> letter;
+    };
+    const std::string report = W("Пополнение прошло успешно ");
+    const Case cases[] = {
+        {"one line", W("Пополнение прошло. Всё хорошо."), {W("Пополнение прошло. Всё хорошо."), "", report}},
+        {"blank lines around are dropped", W("\r\n  \r\nДобрый день!\r\n\r\nИванов\r\n \r\n"),
+         {W("Добрый день!"), "", W("Иванов"), "", report}},
+        {"blanks and empty lines only", " \r\n\t\r\n", {report}},
+        {"the field as designed", "", {report}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobBench job;
+        TForm1& form = job.Create();
+        form.Edit2.SetText(W("Иванов_21.06.2010"));
+        if (!c.typed.empty()) form.Memo1.TypeText(c.typed);
+        job.Request();
+        job.consRunning = false;
+        job.time.Advance(30 * apptest::kSecond + 5 * apptest::kMinute);
+        ASSERT_EQ(job.sent.size(), 1u);
+        EXPECT_EQ(job.sent[0].Lines.Items(), c.letter);
+        EXPECT_EQ(form.Memo1.Lines().Items(), c.letter);
+    }
+}
+
+// Deferred after the cut-off, the job keeps the words for the start at the next logon.
+TEST(DeliveryDue, AResumedJobKeepsTheEngineersWords) {
+    JobBench job(apptest::At(16, 0));
+    TForm1& first = job.Create();
+    first.Edit2.SetText(W("Иванов_21.06.2010"));
+    first.Memo1.TypeText(W("Пополнение прошло. Всё хорошо."));
+    job.Request();
+    job.consRunning = false;
+    job.pingResult = -1;
+    job.time.Advance(30 * apptest::kSecond + 5 * apptest::kMinute);
+    ASSERT_TRUE(first.Closed());
+    ASSERT_EQ(job.autostart.count("Delvorin"), 1u);
+    first.Dispatch(&TForm1::FormDestroy);
+
+    job.pingResult = 3;
+    TForm1& resumed = job.Create();
+    EXPECT_EQ(resumed.Memo1.Lines().Items(), std::vector<std::string>{W("Пополнение прошло. Всё хорошо.")});
+    job.time.Advance(11 * apptest::kMinute);
+    ASSERT_EQ(job.sent.size(), 1u);
+    EXPECT_EQ(job.sent[0].Lines.Items(),
+              (std::vector<std::string>{W("Пополнение прошло. Всё хорошо."), "", W("Пополнение прошло успешно ")}));
+    // Taken out of the file: a later job starts from its own words.
+    resumed.Dispatch(&TForm1::FormDestroy);
+    TForm1& later = job.Create();
+    EXPECT_TRUE(later.JobLetter.Empty());
 }
 
 }  // namespace
