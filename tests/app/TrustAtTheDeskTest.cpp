@@ -65,6 +65,7 @@ protected:
     }
 
     void FillIn(TForm1& form) {
+        form.Edit2.SetText(W("Иванов_21.06.2010"));
         form.Edit3.SetText("sender@example.org");
         form.Edit4.SetText("engineer@example.org");
         form.Edit5.SetText("127.0.0.1");
