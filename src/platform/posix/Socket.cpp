@@ -16,6 +16,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "platform/WaitStop.h"
 #include "platform/internal/SocketAddress.h"
 
 namespace platform {
@@ -132,7 +133,7 @@ int SocketSetNoDelay(SocketId socket) {
     return setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) < 0 ? Fail() : 0;
 }
 
-int SocketWaitReadable(SocketId socket, int limitMs) {
+static int WaitReadableOnce(SocketId socket, int limitMs) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs < 0 ? 0 : limitMs);
     pollfd p{static_cast<int>(socket), POLLIN, 0};
@@ -148,6 +149,13 @@ int SocketWaitReadable(SocketId socket, int limitMs) {
             wait = left > 0 ? static_cast<int>(left) : 0;
         }
     }
+}
+
+int SocketWaitReadable(SocketId socket, int limitMs) {
+    return WaitInSlices(limitMs, [socket](int ms) { return WaitReadableOnce(socket, ms); }, [] {
+        tLastError = sockerr::Interrupted;
+        return -1;
+    });
 }
 
 std::int64_t SocketReceive(SocketId socket, void* buffer, std::size_t count) {
@@ -268,7 +276,7 @@ int SocketSetNonBlocking(SocketId socket, bool nonBlocking) {
     return fcntl(fd, F_SETFL, nonBlocking ? flags | O_NONBLOCK : flags & ~O_NONBLOCK) < 0 ? Fail() : 0;
 }
 
-int SocketWaitWritable(SocketId socket, int limitMs) {
+static int WaitWritableOnce(SocketId socket, int limitMs) {
     pollfd p{static_cast<int>(socket), POLLOUT, 0};
     for (;;) {
         const int rc = poll(&p, 1, limitMs);
@@ -276,6 +284,13 @@ int SocketWaitWritable(SocketId socket, int limitMs) {
         if (rc == 0) return 0;
         if (errno != EINTR) return Fail();
     }
+}
+
+int SocketWaitWritable(SocketId socket, int limitMs) {
+    return WaitInSlices(limitMs, [socket](int ms) { return WaitWritableOnce(socket, ms); }, [] {
+        tLastError = sockerr::Interrupted;
+        return -1;
+    });
 }
 
 int SocketResetOnClose(SocketId socket) {
