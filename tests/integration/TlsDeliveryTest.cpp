@@ -155,6 +155,7 @@ struct CertificateCase {
     const char* Fault;
     const char* Subject;
 };
+void PrintTo(const CertificateCase& c, std::ostream* os) { *os << c.Name; }
 
 void PrintTo(const CertificateCase& c, std::ostream* out) { *out << c.Name; }
 

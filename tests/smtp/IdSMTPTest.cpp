@@ -317,6 +317,7 @@ struct SchemeCase {
     std::vector<std::string> schemes;
     bool logsIn;
 };
+void PrintTo(const SchemeCase& c, std::ostream* os) { *os << c.name; }
 
 class AuthSchemes : public testing::TestWithParam<SchemeCase> {};
 
@@ -568,6 +569,7 @@ struct InjectionCase {
     const char* name;
     std::string from, to, cc, bcc;
 };
+void PrintTo(const InjectionCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandInjection : public testing::TestWithParam<InjectionCase> {};
 
