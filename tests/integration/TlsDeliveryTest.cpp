@@ -157,8 +157,6 @@ struct CertificateCase {
 };
 void PrintTo(const CertificateCase& c, std::ostream* os) { *os << c.Name; }
 
-void PrintTo(const CertificateCase& c, std::ostream* out) { *out << c.Name; }
-
 class CertificateCheck : public TlsDelivery, public testing::WithParamInterface<CertificateCase> {};
 
 TEST_P(CertificateCheck, AcceptsOrNamesTheFault) {
