@@ -19,8 +19,16 @@ std::string OnOneLine(const std::string& text) {
 
 std::string Quoted(const std::string& text) { return W("«") + OnOneLine(text) + W("»"); }
 
-// A fingerprint lets through a certificate whoever signed it, whatever its dates and names.
-bool FingerprintLetsThrough(const platform::CertificateReport& report) { return !report.Sha256.empty(); }
+// A fingerprint lets through a certificate whoever signed it, whatever its dates and names; a key or
+// a signature too weak to keep anyone out is refused all the same.
+bool FingerprintLetsThrough(const platform::CertificateReport& report) {
+    return !report.Sha256.empty() && report.Fault != platform::CertificateFault::WeakKey &&
+           report.Fault != platform::CertificateFault::WeakSignature;
+}
+
+std::string DateOrUnknown(base::TDateTime value, const base::TFormatSettings& format) {
+    return value == 0 ? W("неизвестно") : base::DateTimeToStr(value, format);
+}
 
 // 32 pairs in two lines of 16: a box does not break a word without blanks.
 std::string FingerprintLines(const std::string& sha256) {
@@ -30,11 +38,14 @@ std::string FingerprintLines(const std::string& sha256) {
     return text.substr(0, middle) + "\n" + text.substr(middle + 1);
 }
 
-std::string CertificateQuestion(const TrustOffer& offer) {
+std::string CertificateQuestion(const TrustOffer& offer, const base::TFormatSettings& format) {
     const platform::CertificateReport& report = offer.Certificate;
     std::string text = W("Сертификат сервера ") + Quoted(offer.Host) + W(" не принят: ") +
                        CertificateFaultPhrase(report) + ".\n\n";
     text += W("Субъект: ") + (report.Subject.empty() ? W("неизвестен") : OnOneLine(report.Subject)) + "\n";
+    text += W("Издатель: ") + (report.Issuer.empty() ? W("неизвестен") : OnOneLine(report.Issuer)) + "\n";
+    text += W("Действителен: с ") + DateOrUnknown(report.NotBefore, format) + W(" по ") +
+            DateOrUnknown(report.NotAfter, format) + " (UTC)\n";
     text += W("SHA-256:\n") + FingerprintLines(report.Sha256) + "\n\n";
     text += W("Если это собственный сертификат сервера, его можно принять: отпечаток будет записан в "
               "CertificateSHA256 раздела [SMTP] файла Delvorin.INI, и тестовое письмо уйдёт снова.\n\n");
@@ -59,8 +70,9 @@ std::optional<TrustOffer> TrustOfferFor(const std::exception& error) {
     return std::nullopt;
 }
 
-std::string TrustQuestionText(const TrustOffer& offer, const base::TFormatSettings&) {
-    return offer.Kind == TrustOfferKind::Certificate ? CertificateQuestion(offer) : UnencryptedLoginQuestion(offer);
+std::string TrustQuestionText(const TrustOffer& offer, const base::TFormatSettings& format) {
+    return offer.Kind == TrustOfferKind::Certificate ? CertificateQuestion(offer, format)
+                                                     : UnencryptedLoginQuestion(offer);
 }
 
 std::string AcceptedCertificateSetting(const TrustOffer& offer) {

@@ -103,7 +103,12 @@ TEST_F(TrustAtTheDesk, TheCertificateIsShownAndAYesTakesItAndSendsAgain) {
     ASSERT_EQ(job_.dialogs.Questions.size(), 1u);
     const std::string& question = job_.dialogs.Questions[0];
     EXPECT_THAT(question, HasSubstr(W("Сертификат сервера «127.0.0.1» не принят: ")));
-    EXPECT_THAT(question, HasSubstr(W("Субъект: CN=localhost\n")));
+    EXPECT_THAT(question, HasSubstr(W("Субъект: CN=localhost\nИздатель: CN=localhost\n")));
+    // Its dates in the locale's forms, from now for thirty days.
+    const std::size_t dates = question.find(W("\nДействителен: с "));
+    ASSERT_NE(dates, std::string::npos) << question;
+    const std::string validity = question.substr(dates + 1, question.find('\n', dates + 1) - dates - 1);
+    EXPECT_THAT(validity, ::testing::MatchesRegex(W("Действителен: с [0-9.]{10} [0-9:]{7,8} по [0-9.]{10} [0-9:]{7,8} \\(UTC\\)")));
     // The fingerprint in two lines of sixteen pairs, as the box can show it.
     EXPECT_THAT(question, HasSubstr("SHA-256:\n" + fingerprint.substr(0, 47) + "\n" + fingerprint.substr(48) + "\n"));
     EXPECT_THAT(question, ::testing::EndsWith(W("\n\nДоверять этому сертификату?")));

@@ -56,7 +56,7 @@ private slots:
         QCOMPARE(question.icon, QMessageBox::Question);
         QVERIFY(question.modal);
         QVERIFY2(question.text.startsWith(U("Сертификат сервера «127.0.0.1» не принят: ")), qPrintable(question.text));
-        QVERIFY(question.text.contains(U("\nСубъект: CN=localhost\n")));
+        QVERIFY(question.text.contains(U("\nСубъект: CN=localhost\nИздатель: CN=localhost\nДействителен: с ")));
         QVERIFY(question.text.contains(fingerprint.left(47) + "\n" + fingerprint.mid(48)));
         QVERIFY(question.text.endsWith(U("\n\nДоверять этому сертификату?")));
         QVERIFY2(answerer.Seen()[1].text.startsWith(U("Тестовое письмо отправлено.")), qPrintable(answerer.Seen()[1].text));

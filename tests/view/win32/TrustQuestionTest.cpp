@@ -12,6 +12,7 @@
 
 #include "Screenshot.h"
 #include "Win32TestSupport.h"
+#include "base/DateTime.h"
 #include "delivery/TestLetter.h"
 #include "platform/Clock.h"
 #include "platform/Locale.h"
@@ -29,6 +30,9 @@ delivery::TrustOffer CertificateOffer() {
     platform::CertificateReport report;
     report.Fault = platform::CertificateFault::Untrusted;
     report.Subject = "CN=mail.example.org";
+    report.Issuer = "CN=mail.example.org";
+    report.NotBefore = base::EncodeDate(2027, 1, 1) + base::EncodeTime(9, 30, 0, 0);
+    report.NotAfter = base::EncodeDate(2027, 4, 1) + base::EncodeTime(9, 30, 0, 0);
     report.Sha256 = Sha256;
     return *delivery::TrustOfferFor(EIdTLSCertificateError("mail.example.org", report));
 }
