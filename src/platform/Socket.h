@@ -56,6 +56,10 @@ int SocketInterrupt(SocketId socket);
 int SocketClose(SocketId socket);
 bool SocketLocalAddress(SocketId socket, std::string& dottedIp, int& port);
 bool SocketPeerAddress(SocketId socket, std::string& dottedIp, int& port);
+// 127.0.0.0/8, ::1 and IPv4-mapped 127.0.0.0/8: addresses of this machine itself.
+bool IsLoopbackAddress(std::string_view ip);
+// Whether the connected socket's peer is such an address; false when it cannot be told.
+bool SocketPeerIsLoopback(SocketId socket);
 
 // The serving side, for the test counterparts (scripted peers, listeners that refuse or stall).
 int SocketListen(SocketId socket, int backlog);

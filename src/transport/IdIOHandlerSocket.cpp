@@ -100,3 +100,8 @@ std::int64_t TIdIOHandlerSocket::SendBytes(const void* buffer, std::int64_t coun
     if (!Connected()) throw EIdClosedSocket();
     return binding_->Send(buffer, count);
 }
+
+// Asked of the socket itself: the address actually connected to, whatever name led there.
+bool TIdIOHandlerSocket::PeerIsLoopback() const {
+    return Connected() && platform::SocketPeerIsLoopback(binding_->Handle());
+}

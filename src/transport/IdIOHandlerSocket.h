@@ -35,6 +35,7 @@ public:
     std::int64_t SendBytes(const void* buffer, std::int64_t count) override;
     int LastError() const override;
     void SetSendTimeout(int limitMs) override;
+    bool PeerIsLoopback() const override;
 
     static constexpr int ConnectWaitStep = 125;
 
