@@ -1,5 +1,6 @@
 #pragma once
-// The log window as a model: the lines of maillog.txt as they stand, oldest first.
+// The log window as a model: the last lines of maillog.txt as they stand, oldest first; when the
+// file holds more, the first line says where the older ones are.
 #include <string>
 
 #include "base/StringList.h"

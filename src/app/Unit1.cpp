@@ -391,8 +391,8 @@ void TForm1::SetAutostartEntry(const std::string& Name, bool Remove) {
 
 std::string MailSettingsRefusal(const std::string& server, const std::string& sender) {
     if (base::Trim(server).empty()) return W("Не указан SMTP сервер");
-    // A host name never holds a blank; the design text "smtp сервер" is not one either.
-    if (server.find_first_of(" \t") != std::string::npos) return W("Имя SMTP сервера введено некорректно!");
+    // A host name never holds a blank or a control character; the design text "smtp сервер" is not one either.
+    if (delivery::HasControlOrBlank(server)) return W("Имя SMTP сервера введено некорректно!");
     try {
         delivery::ParseServerField(server, delivery::MailPort);
     } catch (const base::EConvertError&) {

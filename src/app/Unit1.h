@@ -1,6 +1,23 @@
 #pragma once
 // The main window as a model: the job's fields, its three timers and its event handlers.
 // The desktop view shows it; tests drive it without a screen.
+//
+// The fields keep their design names; what each is for:
+//   Edit1      the job's date (short date format), set at start; not shown
+//   Edit2      client name with its "_<date>" suffix; the subject and the .zip name are made of it
+//   Edit3      sender address (From); INI [SMTP] EmailSMTP
+//   Edit4      recipient address; INI [Options] Email
+//   Edit5      SMTP server, host or host:port; INI [SMTP] SMTPserver
+//   Edit6      the mail's subject "USR <client name>", filled by the delivery attempt; not shown
+//   Edit7      the ".zip" text, filled by the delivery attempt; only "not empty" counts; not shown
+//   Edit8      SMTP login, empty for none; INI [SMTP] LoginSMTP
+//   Edit9      SMTP password, shown masked; INI [SMTP] PassSMTP, stored protected
+//   Memo1      the letter text
+//   CheckBox1  "Запомнить": save the settings when the window goes
+//   Timer1     polls the process list: 30 s after "Отправить", then every 5 min until cons.exe ends
+//   Timer2     the delivery-due event: 5 min after the update's end, 15 min between retries,
+//              10 min after an automatic start
+//   Timer3     hides the window 100 ms after an automatic start
 #include <functional>
 #include <string>
 

@@ -223,14 +223,20 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
 }
 
 // Decodes one UTF-8 sequence at i; a malformed one counts as one byte U+FFFD.
+// A sequence that is cut, overlong, a surrogate or past U+10FFFF reads as U+FFFD: an overlong
+// C0 AF must not become "/" in a file name.
 std::uint32_t NextCodePoint(std::string_view s, std::size_t& i) {
     const auto b0 = static_cast<unsigned char>(s[i]);
-    int extra = b0 < 0x80 ? 0 : (b0 >> 5) == 6 ? 1 : (b0 >> 4) == 14 ? 2 : (b0 >> 3) == 30 ? 3 : -1;
-    if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size() + (extra == 0 ? 1 : 0)) {
+    const int extra = b0 < 0x80 ? 0 : (b0 >> 5) == 6 ? 1 : (b0 >> 4) == 14 ? 2 : (b0 >> 3) == 30 ? 3 : -1;
+    if (extra == 0) {
         ++i;
-        return extra == 0 ? b0 : 0xFFFD;
+        return b0;
     }
-    std::uint32_t cp = extra == 0 ? b0 : b0 & (0x3F >> extra);
+    if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    std::uint32_t cp = b0 & (0x3F >> extra);
     for (int k = 1; k <= extra; ++k) {
         const auto b = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
         if ((b & 0xC0) != 0x80) {
@@ -240,7 +246,9 @@ std::uint32_t NextCodePoint(std::string_view s, std::size_t& i) {
         cp = (cp << 6) | (b & 0x3F);
     }
     i += static_cast<std::size_t>(extra) + 1;
-    return cp;
+    static constexpr std::uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    const bool malformed = cp < kLeast[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF;
+    return malformed ? 0xFFFD : cp;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "base/DateFormat.h"
 
-#include <cctype>
 #include <vector>
 
 #include "base/Exception.h"
@@ -10,8 +9,6 @@ namespace base {
 
 namespace {
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string Padded(int value, std::size_t width) {
     const std::string digits = std::to_string(value);
@@ -26,7 +23,7 @@ bool HasAmPm(std::string_view format) {
 
 std::size_t RunLength(std::string_view s, std::size_t at) {
     std::size_t end = at;
-    while (end < s.size() && Lower(s[end]) == Lower(s[at])) ++end;
+    while (end < s.size() && AsciiLower(s[end]) == AsciiLower(s[at])) ++end;
     return end - at;
 }
 
@@ -58,7 +55,7 @@ std::string FormatDateTime(std::string_view format, TDateTime value, const TForm
             continue;
         }
         const std::size_t run = RunLength(format, i);
-        switch (Lower(c)) {
+        switch (AsciiLower(c)) {
             case 'd': out += Padded(date.Day, run >= 2 ? 2 : 1); break;
             case 'm': out += Padded(date.Month, run >= 2 ? 2 : 1); break;
             case 'y': out += run <= 2 ? Padded(date.Year % 100, 2) : Padded(date.Year, 4); break;
@@ -108,7 +105,7 @@ TDateTime StrToDate(std::string_view text, const TFormatSettings& settings) {
     // The order of day, month and year as the short date format names them.
     std::string order;
     for (char c : settings.ShortDateFormat) {
-        const char l = Lower(c);
+        const char l = AsciiLower(c);
         if ((l == 'd' || l == 'm' || l == 'y') && order.find(l) == std::string::npos) order += l;
     }
     if (order.size() != 3) throw invalid();
@@ -122,8 +119,8 @@ TDateTime StrToDate(std::string_view text, const TFormatSettings& settings) {
     skipBlanks();
     while (values.size() < 3) {
         std::size_t start = i;
-        while (i < text.size() && IsDigit(text[i]) && i - start < 4) ++i;
-        if (i == start || (i < text.size() && IsDigit(text[i]))) throw invalid();
+        while (i < text.size() && IsAsciiDigit(text[i]) && i - start < 4) ++i;
+        if (i == start || (i < text.size() && IsAsciiDigit(text[i]))) throw invalid();
         values.push_back(std::stoi(std::string(text.substr(start, i - start))));
         widths.push_back(i - start);
         if (values.size() < 3) {

@@ -5,6 +5,14 @@
 
 namespace delivery {
 
+bool HasControlOrBlank(const std::string& text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F) return true;
+    }
+    return false;
+}
+
 MailServerAddress ParseServerField(const std::string& text, std::uint16_t defaultPort) {
     const std::size_t colon = text.rfind(':');
     if (colon == std::string::npos) return {text, defaultPort};

@@ -14,6 +14,10 @@ struct MailServerAddress {
     std::uint16_t Port = 0;
 };
 
+// A blank, a control character or DEL: never part of a host name or address. The send request
+// refuses such a field; a job started from the settings finds no such host.
+bool HasControlOrBlank(const std::string& text);
+
 // "host" or "host:port" (a name or a dotted address; a port from 1 to 65535). Without a port,
 // defaultPort. Raises base::EConvertError for a port that is not one.
 MailServerAddress ParseServerField(const std::string& text, std::uint16_t defaultPort);

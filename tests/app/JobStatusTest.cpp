@@ -204,6 +204,27 @@ TEST(MailLog, TheWindowReadsTheLogAsItStandsAndLeavesItAlone) {
     EXPECT_EQ(std::filesystem::last_write_time(path), written);
 }
 
+TEST(MailLog, TheWindowShowsOnlyTheLastMebibyteOfALargeLog) {
+    JobBench job;
+    const std::string line = W("Отправка USR потерпела неудачу: 21.06.2010 10:00:00\r\n");
+    std::string bytes = "first\r\n";
+    while (bytes.size() < 3u << 20) bytes += line;
+    bytes += "last\r\n";
+    const std::string path = job.folder.Write("maillog.txt", bytes);
+    TForm1& form = job.Create();
+    form.Dispatch(&TForm1::Button4Click);
+    const auto& lines = form.MailLog.Lines().Items();
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_EQ(lines.front(), W("Показаны последние записи; более ранние — в файле maillog.txt."));
+    EXPECT_EQ(lines[1], W("Отправка USR потерпела неудачу: 21.06.2010 10:00:00"));
+    EXPECT_EQ(lines.back(), "last");
+    std::size_t shown = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) shown += lines[i].size() + 2;
+    EXPECT_LE(shown, 1u << 20);
+    EXPECT_GT(shown, (1u << 20) - line.size());
+    EXPECT_EQ(support::ReadFileBytes(path), bytes);
+}
+
 TEST(MailLog, ALogThatCannotBeReadIsToldInTheWindow) {
     JobBench job;
     std::filesystem::create_directory(job.folder.File("maillog.txt"));

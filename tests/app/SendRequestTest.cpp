@@ -60,6 +60,12 @@ TEST(SendRequest, RefusalsShowTheirTextAndChangeNothing) {
         {"design text as server", "x", valid, false, W("Имя SMTP сервера введено некорректно!"), W("smtp сервер")},
         {"port out of range", "x", valid, false, W("Порт SMTP сервера введен некорректно!"), "mail.example.com:65536"},
         {"port not a number", "x", valid, false, W("Порт SMTP сервера введен некорректно!"), "mail.example.com:smtp"},
+        // What the lookup would cut short or the wire would carry as a line end.
+        {"NUL in server", "x", valid, false, W("Имя SMTP сервера введено некорректно!"),
+         std::string("smtp\0x.example.com", 18)},
+        {"line end in server", "x", valid, false, W("Имя SMTP сервера введено некорректно!"), "smtp\r\nx.example.com"},
+        {"tab before port", "x", valid, false, W("Имя SMTP сервера введено некорректно!"), "mail.example.com\t:25"},
+        {"DEL in server", "x", valid, false, W("Имя SMTP сервера введено некорректно!"), "mail\x7f.example.com"},
         {"no sender", "x", valid, false, W("Не указан адрес отправителя"), "mail.example.com", ""},
         {"design text as sender", "x", valid, false, W("Адрес отправителя введен некорректно!"), "mail.example.com",
          W("адрес отправителя")},

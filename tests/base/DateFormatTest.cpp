@@ -4,6 +4,9 @@
 
 #include "base/Exception.h"
 
+#include <clocale>
+#include <string>
+
 namespace {
 
 base::TFormatSettings Russian() { return {}; }
@@ -31,6 +34,35 @@ TEST(DateFormat, ShortDateLongTimeAndTheirJoin) {
     base::TFormatSettings dashed = Russian();
     dashed.DateSeparator = '-';
     EXPECT_EQ(base::FormatDateTime("dd/mm/yyyy", morning, dashed), "01-06-2010");
+}
+
+// A desktop program runs under the user's C library locale (Qt sets it); in a Cyrillic single-byte
+// one, "Д" and "д" are one letter in two cases, but to a format they are two plain characters.
+class CyrillicCLocale {
+public:
+    CyrillicCLocale() {
+        const char* old = std::setlocale(LC_CTYPE, nullptr);
+        old_ = old ? old : "C";
+        for (const char* name : {"ru_RU.CP1251", "Russian_Russia.1251"})
+            if (std::setlocale(LC_CTYPE, name)) {
+                set_ = true;
+                break;
+            }
+    }
+    ~CyrillicCLocale() { std::setlocale(LC_CTYPE, old_.c_str()); }
+    bool IsSet() const { return set_; }
+
+private:
+    std::string old_;
+    bool set_ = false;
+};
+
+TEST(DateFormat, FormatLettersAreAsciiWhateverTheLocale) {
+    const CyrillicCLocale locale;
+    if (!locale.IsSet()) GTEST_SKIP() << "no Cyrillic single-byte C library locale (scripts/install-deps makes ru_RU.CP1251)";
+    const base::TDateTime day = base::EncodeDate(2010, 6, 1);
+    EXPECT_EQ(base::FormatDateTime("\xC4\xE4 d", day, Russian()), "\xC4\xE4 1");  // "Дд d"
+    EXPECT_EQ(base::FormatDateTime("\xE4\xE4.mm", day, Russian()), "\xE4\xE4.06");
 }
 
 TEST(DateFormat, TextToDateInTheOrderOfTheShortDateFormat) {

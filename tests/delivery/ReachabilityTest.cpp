@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/IcmpEcho.h"
 #include "platform/Socket.h"
+#include "platform/TcpProbe.h"
 #include "support/LoopbackListeners.h"
 
 #include <atomic>
@@ -132,6 +134,12 @@ TEST(PingHost, AnswerUnderAMillisecondIsZeroAndNoPortIsTried) {
 }
 
 TEST(PingHost, RealEchoToLoopback) {
+    // The real check needs an echo that this machine lets out, or a server on the mail port.
+    const platform::Ipv4Address loopback{127, 0, 0, 1};
+    if (platform::SystemIcmpEcho().Echo(loopback, 32, 1000).Way.empty() &&
+        platform::SystemTcpProbe().ConnectMs(loopback, 25, 1000, {}) < 0)
+        GTEST_SKIP() << "this machine allows no ICMP echo (no datagram or raw socket, no ping program) and "
+                        "nothing listens on port 25";
     const auto start = Clock::now();
     const int ms = PingHost("127.0.0.1");
     EXPECT_GE(ms, 0);

@@ -153,6 +153,7 @@ struct CertificateCase {
     const char* Fault;
     const char* Subject;
 };
+void PrintTo(const CertificateCase& c, std::ostream* os) { *os << c.Name; }
 
 class CertificateCheck : public TlsDelivery, public testing::WithParamInterface<CertificateCase> {};
 

@@ -216,22 +216,29 @@ std::vector<std::string> HostileTexts() {
     return texts;
 }
 
-// Any text either reads or fails with the parse error; nothing else may happen to it.
+// Any text either reads or fails with the parse error; nothing else may happen to it, and what reads
+// writes a text that reads back to the same address.
 TEST(EMailAddressParse, SurvivesHostileTexts) {
     for (const std::string& text : HostileTexts()) {
         SCOPED_TRACE("text of " + std::to_string(text.size()) + " bytes starting " + text.substr(0, 12));
         TIdEMailAddressItem item;
+        bool read = true;
         try {
             item.SetText(text);
         } catch (const EIdEmailParseError&) {
+            read = false;
         }
-        (void)item.Text();
+        if (read) {
+            TIdEMailAddressItem again;
+            EXPECT_NO_THROW(again.SetText(item.Text()));
+            EXPECT_EQ(again.Address, item.Address);
+        }
         TIdEMailAddressList list;
         try {
             list.SetAddressesText(text);
         } catch (const EIdEmailParseError&) {
         }
-        for (const auto& read : list) (void)read.Text();
+        for (const auto& listed : list) EXPECT_FALSE(listed.Text().empty() && !listed.Address.empty());
     }
 }
 

@@ -55,6 +55,7 @@ struct QuoteCase {
     std::string stored;
     std::string read;
 };
+void PrintTo(const QuoteCase& c, std::ostream* os) { *os << testing::PrintToString(c.stored); }
 
 class IniQuotes : public IniFile, public testing::WithParamInterface<QuoteCase> {};
 

@@ -51,6 +51,14 @@ TEST(Socket, DottedAddressesAreFourDecimalNumbersUpTo255) {
     }
 }
 
+// The system's lookup reads a name up to its first NUL: "localhost\0.example.org" would be localhost.
+TEST(Socket, ANameWithAControlCharacterIsNotLookedUp) {
+    for (const std::string& name : {std::string("localhost\0.example.org", 23), std::string("localhost\n"),
+                                    std::string("localhost\r"), std::string(" localhost")}) {
+        EXPECT_EQ(platform::SystemNameLookup().LookupIPv4(name).Error, se::HostNotFound) << name;
+    }
+}
+
 class SocketFixture : public testing::Test {
 protected:
     void TearDown() override {

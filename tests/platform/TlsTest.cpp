@@ -21,6 +21,7 @@ struct NameCase {
     const char* Host;
     bool Accepted;
 };
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.Cert << " for " << c.Host; }
 
 class CertificateName : public testing::TestWithParam<NameCase> {
 protected:

@@ -22,6 +22,7 @@ struct StuffCase {
     std::vector<std::string> writes;
     std::string sent;
 };
+void PrintTo(const StuffCase& c, std::ostream* os) { *os << c.name; }
 
 class DotStuffing : public testing::TestWithParam<StuffCase> {};
 

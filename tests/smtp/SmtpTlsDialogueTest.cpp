@@ -50,6 +50,7 @@ struct FaultCase {
     // Checks the error that left ConnectToHost.
     std::function<void(const std::exception&)> Check;
 };
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.Name; }
 
 template <typename E>
 const E& As(const std::exception& error) {

@@ -36,7 +36,21 @@ bool ReadAddress(const sockaddr_in& address, std::string& dottedIp, int& port) {
     return true;
 }
 
+namespace {
+
+// The system reads a name up to its first NUL; no name holds a blank or a control character.
+bool UsableName(const std::string& name) {
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F) return false;
+    }
+    return !name.empty();
+}
+
+}  // namespace
+
 NameLookupResult ResolveIPv4(const std::string& name) {
+    if (!UsableName(name)) return {sockerr::HostNotFound, {}};
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;

@@ -1,6 +1,6 @@
 #include "platform/posix/ListedProgramPath.h"
 
-#include <cctype>
+#include "base/TextUtil.h"
 
 namespace platform {
 namespace {
@@ -12,7 +12,7 @@ std::string LastComponent(const std::string& path) {
 
 // "C:\...", a share "\\server\...", or a path relative to Wine's own current folder ("K\cons.exe").
 bool IsWindowsPath(const std::string& s) {
-    const bool drive = s.size() >= 2 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':';
+    const bool drive = s.size() >= 2 && base::IsAsciiLetter(s[0]) && s[1] == ':';
     return drive || s.find('\\') != std::string::npos;
 }
 

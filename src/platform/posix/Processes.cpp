@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <memory>
 #include <thread>
 
+#include "base/TextUtil.h"
 #include "platform/SystemText.h"
 #include "platform/posix/ListedProgramPath.h"
 #include "platform/posix/UniqueFd.h"
@@ -28,7 +28,7 @@ std::optional<int> PidOfName(const char* name) {
     int pid = 0;
     if (*name == '\0') return std::nullopt;
     for (const char* p = name; *p != '\0'; ++p) {
-        if (!std::isdigit(static_cast<unsigned char>(*p))) return std::nullopt;
+        if (!base::IsAsciiDigit(*p)) return std::nullopt;
         if (pid > 100000000) return std::nullopt;
         pid = pid * 10 + (*p - '0');
     }

@@ -1,4 +1,4 @@
-#include "platform/Autostart.h"
+#include "platform/win32/RunKeyAutostart.h"
 
 #include <windows.h>
 
@@ -49,26 +49,34 @@ bool RemoveValue(HKEY root, const std::string& name) {
 // write under HKEY_LOCAL_MACHINE.
 class RunKeyAutostart final : public AutostartStore {
 public:
-    bool Has(const std::string& name) const override {
-        return HasValue(HKEY_LOCAL_MACHINE, name) || HasValue(HKEY_CURRENT_USER, name);
-    }
+    RunKeyAutostart(HKEY machine, HKEY user) : machine_(machine), user_(user) {}
+
+    bool Has(const std::string& name) const override { return HasValue(machine_, name) || HasValue(user_, name); }
 
     void Write(const std::string& name, const std::string& executablePath) override {
         // Quoted, so that a path with blanks starts the program and not a prefix of it.
         const std::string command = "\"" + executablePath + "\"";
-        if (WriteValue(HKEY_LOCAL_MACHINE, name, command) || WriteValue(HKEY_CURRENT_USER, name, command)) return;
+        if (WriteValue(machine_, name, command) || WriteValue(user_, name, command)) return;
         throw base::Exception("Unable to write the autostart value " + name);
     }
 
     void Remove(const std::string& name) override {
-        const bool machine = RemoveValue(HKEY_LOCAL_MACHINE, name);
-        const bool user = RemoveValue(HKEY_CURRENT_USER, name);
+        const bool machine = RemoveValue(machine_, name);
+        const bool user = RemoveValue(user_, name);
         if (!machine || !user) throw base::Exception("Unable to remove the autostart value " + name);
     }
+
+private:
+    HKEY machine_;
+    HKEY user_;
 };
 
 }  // namespace
 
-std::shared_ptr<AutostartStore> SystemAutostart() { return std::make_shared<RunKeyAutostart>(); }
+std::shared_ptr<AutostartStore> RunKeyAutostartUnder(HKEY machine, HKEY user) {
+    return std::make_shared<RunKeyAutostart>(machine, user);
+}
+
+std::shared_ptr<AutostartStore> SystemAutostart() { return RunKeyAutostartUnder(HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER); }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/SecretProtection.h"
+#include "platform/win32/SecretIdentity.h"
 
 #include <windows.h>
 #include <dpapi.h>
@@ -53,28 +53,43 @@ struct LocalBlob {
     }
 };
 
+// The identity goes in as the protection's extra entropy: the machine's own identity is none.
+struct Entropy {
+    explicit Entropy(std::string_view identity)
+        : blob{static_cast<DWORD>(identity.size()), reinterpret_cast<BYTE*>(const_cast<char*>(identity.data()))} {}
+    DATA_BLOB* Get() { return blob.cbData == 0 ? nullptr : &blob; }
+    DATA_BLOB blob;
+};
+
 }  // namespace
 
 bool IsProtectedSecret(std::string_view stored) { return stored.substr(0, Prefix.size()) == Prefix; }
 
-std::string ProtectSecret(std::string_view clear) {
+std::string ProtectSecretAs(std::string_view identity, std::string_view clear) {
     DATA_BLOB in{static_cast<DWORD>(clear.size()), reinterpret_cast<BYTE*>(const_cast<char*>(clear.data()))};
+    Entropy entropy(identity);
     LocalBlob sealed;
-    if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN | CRYPTPROTECT_LOCAL_MACHINE,
-                          &sealed.blob))
+    if (!CryptProtectData(&in, nullptr, entropy.Get(), nullptr, nullptr,
+                          CRYPTPROTECT_UI_FORBIDDEN | CRYPTPROTECT_LOCAL_MACHINE, &sealed.blob))
         throw base::Exception("The password cannot be protected");
     return std::string(Prefix) + Hex(sealed.blob.pbData, sealed.blob.cbData);
 }
 
-OpenedSecret OpenSecret(std::string_view stored) {
+OpenedSecret OpenSecretAs(std::string_view identity, std::string_view stored) {
     if (!IsProtectedSecret(stored)) return {SecretState::Plain, std::string(stored)};
     std::vector<unsigned char> sealed;
     if (!FromHex(stored.substr(Prefix.size()), sealed) || sealed.empty()) return {};
     DATA_BLOB in{static_cast<DWORD>(sealed.size()), sealed.data()};
+    Entropy entropy(identity);
     LocalBlob clear;
-    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &clear.blob)) return {};
+    if (!CryptUnprotectData(&in, nullptr, entropy.Get(), nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &clear.blob))
+        return {};
     return {SecretState::Opened, std::string(reinterpret_cast<const char*>(clear.blob.pbData), clear.blob.cbData)};
 }
+
+std::string ProtectSecret(std::string_view clear) { return ProtectSecretAs({}, clear); }
+
+OpenedSecret OpenSecret(std::string_view stored) { return OpenSecretAs({}, stored); }
 
 std::string RevealSecret(std::string_view stored) { return OpenSecret(stored).Text; }
 

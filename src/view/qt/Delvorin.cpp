@@ -7,6 +7,7 @@
 #include "app/UserDialogs.h"
 #include "view/qt/DesktopProgram.h"
 #include "view/qt/KPlusFolder.h"
+#include "view/qt/QtTranslations.h"
 
 int main(int argc, char** argv) {
     // The only argument is a K+ folder, so none reach Qt.
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
     // Hidden in the tray, the program has no window open; closing a box must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    qtview::InstallRussianQtTexts(application);
 
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << QFile::decodeName(argv[i]);

@@ -1,11 +1,18 @@
 #include "view/qt/KPlusFolder.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QListView>
+#include <QScreen>
 #include <QSettings>
+#include <QTreeView>
 #include <QUrl>
 
+#include <algorithm>
 #include <deque>
 #include <utility>
 
@@ -55,6 +62,49 @@ void SearchPrefix(const QString& prefix, QStringList& found) {
             queue.emplace_back(child.absoluteFilePath(), depth + 1);
         }
     }
+}
+
+// The screen a parentless dialog opens on: the one under the mouse pointer.
+const QScreen* ScreenOfDialog() {
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    return screen != nullptr ? screen : QGuiApplication::primaryScreen();
+}
+
+// At twice the scale a 1280×1024 screen has 640×512 to give; the dialog takes what it wants up to
+// nine tenths of that, so its buttons stay on the screen.
+void FitToScreen(QWidget& dialog, QSize wanted) {
+    const QScreen* screen = ScreenOfDialog();
+    if (screen == nullptr) {
+        dialog.resize(wanted);
+        return;
+    }
+    const QRect room = screen->availableGeometry();
+    const QSize size = wanted.boundedTo(room.size() * 9 / 10).expandedTo(dialog.minimumSizeHint().boundedTo(room.size()));
+    dialog.resize(size);
+    dialog.move(room.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+// The name takes the room the others leave; the type and the date are as wide as their texts, and
+// a folder has no size to show.
+void FitColumns(QFileDialog& dialog) {
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (list == nullptr) return;
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    list->setColumnHidden(1, true);
+    list->setColumnHidden(2, true);
+}
+
+// The side bar shows the offered folders' names whole, unless they would take more than a third.
+void FitSidebar(QFileDialog& dialog) {
+    auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    if (sidebar == nullptr) return;
+    const int needed = static_cast<const QAbstractItemView*>(sidebar)->sizeHintForColumn(0) + 2 * sidebar->frameWidth() +
+                       sidebar->fontMetrics().averageCharWidth() * 2;
+    sidebar->setMinimumWidth(std::min(needed, dialog.width() / 3));
 }
 
 }  // namespace
@@ -124,11 +174,13 @@ QString AskKPlusFolder(const QStringList& offers, QWidget* parent) {
     dialog.setLabelText(QFileDialog::Accept, QString::fromUtf8("Выбрать"));
     dialog.setLabelText(QFileDialog::Reject, QString::fromUtf8("Отмена"));
     dialog.setLabelText(QFileDialog::FileType, QString::fromUtf8("Показаны:"));
-    dialog.resize(760, 480);
+    FitColumns(dialog);
+    FitToScreen(dialog, QSize(760, 480));
     QList<QUrl> side;
     for (const QString& offer : offers) side << QUrl::fromLocalFile(offer);
     side << QUrl::fromLocalFile(QDir::homePath());
     dialog.setSidebarUrls(side);
+    FitSidebar(dialog);
     dialog.setDirectory(offers.isEmpty() ? QDir::homePath() : offers.front());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
     return Absolute(dialog.selectedFiles().front());

@@ -9,6 +9,11 @@
 #include <fstream>
 #include <iostream>
 
+namespace platform {
+// Found by the test framework beside the type.
+void PrintTo(EchoMethod m, std::ostream* os) { *os << EchoMethodName(m); }
+}  // namespace platform
+
 namespace {
 
 using platform::EchoMethod;

@@ -91,6 +91,7 @@ struct ExecCase {
     std::string path;
     std::string exec;
 };
+void PrintTo(const ExecCase& c, std::ostream* os) { *os << c.path; }
 
 class ExecQuoting : public testing::TestWithParam<ExecCase> {};
 

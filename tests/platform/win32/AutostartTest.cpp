@@ -1,4 +1,5 @@
 #include "platform/Autostart.h"
+#include "platform/win32/RunKeyAutostart.h"
 
 #include <windows.h>
 
@@ -59,9 +60,45 @@ TEST_F(RunKeys, TheUsersValueIsSeenAndRemovedToo) {
     EXPECT_EQ(RunValue(HKEY_LOCAL_MACHINE, name_), std::nullopt);
 }
 
-TEST_F(RunKeys, AnEngineerWithoutAdministratorRightsGetsTheUsersValue) {
-    GTEST_SKIP() << "under Wine every user may write HKEY_LOCAL_MACHINE, so the refusal that sends the value "
-                    "to HKEY_CURRENT_USER cannot be brought about";
+// Under Wine every user may write HKEY_LOCAL_MACHINE, so the machine root here is a key of the
+// test's own without a Run key, which refuses the write as a machine key refuses a plain user.
+class RefusingMachineKey : public testing::Test {
+protected:
+    RefusingMachineKey() {
+        const std::string base = "Software\\DelvorinTest" + std::to_string(GetCurrentProcessId());
+        base_ = base;
+        RegCreateKeyExA(HKEY_CURRENT_USER, (base + "\\Machine").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &machine_, nullptr);
+        RegCreateKeyExA(HKEY_CURRENT_USER, (base + "\\User").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &user_, nullptr);
+        SetRunValue(user_, "Other", "\"C:\\Other.exe\"");
+    }
+    ~RefusingMachineKey() override {
+        RegCloseKey(machine_);
+        RegCloseKey(user_);
+        RegDeleteTreeA(HKEY_CURRENT_USER, base_.c_str());
+    }
+    std::string base_;
+    HKEY machine_ = nullptr;
+    HKEY user_ = nullptr;
+};
+
+TEST_F(RefusingMachineKey, AnEngineerWithoutAdministratorRightsGetsTheUsersValue) {
+    ASSERT_NE(machine_, nullptr);
+    ASSERT_NE(user_, nullptr);
+    const auto store = platform::RunKeyAutostartUnder(machine_, user_);
+    store->Write("Delvorin", "C:\\K\\Delvorin.exe");
+    EXPECT_TRUE(store->Has("Delvorin"));
+    EXPECT_EQ(RunValue(user_, "Delvorin"), "\"C:\\K\\Delvorin.exe\"");
+    EXPECT_EQ(RunValue(machine_, "Delvorin"), std::nullopt);
+    store->Remove("Delvorin");
+    EXPECT_FALSE(store->Has("Delvorin"));
+    EXPECT_EQ(RunValue(user_, "Other"), "\"C:\\Other.exe\"") << "only its own value goes";
+}
+
+TEST_F(RefusingMachineKey, WhenNeitherPlaceTakesTheValueTheWriteFails) {
+    ASSERT_NE(machine_, nullptr);
+    const auto store = platform::RunKeyAutostartUnder(machine_, machine_);
+    EXPECT_THROW(store->Write("Delvorin", "C:\\K\\Delvorin.exe"), base::Exception);
+    EXPECT_FALSE(store->Has("Delvorin"));
 }
 
 }  // namespace

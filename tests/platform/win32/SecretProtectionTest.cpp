@@ -1,4 +1,5 @@
 #include "platform/SecretProtection.h"
+#include "platform/win32/SecretIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,17 @@ TEST(DataProtection, APlainValueIsItselfAndADamagedOneOpensToNothing) {
     }
 }
 
-TEST(DataProtection, ASecretSealedOnAnotherMachineDoesNotOpen) {
-    GTEST_SKIP() << "under Wine the system's data protection binds to nothing: a value sealed in one Wine "
-                    "prefix opens in any other, so there is no other machine to show";
+// Under Wine the system's protection binds to nothing (a value sealed in one prefix opens in any
+// other), so the other machine is another protection identity.
+TEST(DataProtection, ASecretSealedUnderAnotherIdentityDoesNotOpen) {
+    const std::string stored = platform::ProtectSecretAs("another machine", "s3cret");
+    EXPECT_TRUE(platform::IsProtectedSecret(stored));
+    EXPECT_EQ(platform::OpenSecret(stored).State, SecretState::NotOpenable);
+    EXPECT_EQ(platform::RevealSecret(stored), "");
+    EXPECT_EQ(platform::OpenSecretAs("yet another", stored).State, SecretState::NotOpenable);
+    const platform::OpenedSecret there = platform::OpenSecretAs("another machine", stored);
+    EXPECT_EQ(there.State, SecretState::Opened);
+    EXPECT_EQ(there.Text, "s3cret");
 }
 
 }  // namespace

@@ -4,13 +4,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
 #include <QUrl>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "QtTestSupport.h"
@@ -22,6 +29,7 @@
 #include "support/ScratchDir.h"
 #include "support/SmtpTestServer.h"
 #include "view/qt/DesktopProgram.h"
+#include "view/qt/QtTranslations.h"
 
 namespace {
 
@@ -47,7 +55,24 @@ private:
 
     QString Path(const QString& relative) const { return root_->filePath(relative); }
 
+    // Answers the next folder dialog with the given action, once it is up and its folder is listed.
+    static void WhenDialogShows(QTimer& poll, bool& answered, const std::function<void(QFileDialog&)>& action) {
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, [&poll, &answered, action] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible() || answered) return;
+            auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            if (list == nullptr || list->model()->rowCount(list->rootIndex()) == 0) return;
+            answered = true;
+            poll.stop();
+            action(*dialog);
+        });
+        poll.start();
+    }
+
 private slots:
+    void initTestCase() { QVERIFY(qtview::InstallRussianQtTexts(*QCoreApplication::instance())); }
+
     void init() {
         root_ = std::make_unique<QTemporaryDir>();
         QVERIFY(root_->isValid());
@@ -205,6 +230,52 @@ private slots:
         QVERIFY(settings.open(QIODevice::ReadOnly));
         QVERIFY(settings.readAll().contains("SMTPserver=127.0.0.1"));
         QCOMPARE(QDir(Path("usr/bin")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"Delvorin"}));
+    }
+
+    // Run at scale 1 and, by a test of its own, at QT_SCALE_FACTOR=2 on the same 1280x1024 screen.
+    void dialogSpeaksRussianAndFitsTheScreen() {
+        const QString prefix = Path("home/.wine/drive_c");
+        MakeFile(prefix + "/Consultant/cons.exe");
+        QDir().mkpath(prefix + "/Program Files (x86)");
+        QDir().mkpath(prefix + "/users");
+        bool answered = false;
+        QTimer poll;
+        WhenDialogShows(poll, answered, [](QFileDialog& dialog) {
+            // Closed however the checks end.
+            QVERIFY(QMetaObject::invokeMethod(&dialog, "reject", Qt::QueuedConnection));
+            const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
+            dialog.grab().save(qttest::ScreenshotPath("folder-dialog-scale" + scale + ".png"));
+            const QRect room = dialog.screen()->availableGeometry();
+            QVERIFY2(room.contains(dialog.frameGeometry()),
+                     qPrintable(QStringLiteral("the dialog %1x%2 at %3,%4 on a screen of %5x%6")
+                                    .arg(dialog.frameGeometry().width()).arg(dialog.frameGeometry().height())
+                                    .arg(dialog.frameGeometry().x()).arg(dialog.frameGeometry().y())
+                                    .arg(room.width()).arg(room.height())));
+
+            auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+            QVERIFY(list != nullptr);
+            const QAbstractItemModel* model = list->model();
+            QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QString::fromUtf8("Имя"));
+            QCOMPARE(model->headerData(3, Qt::Horizontal).toString(), QString::fromUtf8("Дата изменения"));
+            auto* newFolder = dialog.findChild<QToolButton*>(QStringLiteral("newFolderButton"));
+            QVERIFY(newFolder != nullptr);
+            QCOMPARE(newFolder->toolTip(), QString::fromUtf8("Создать папку"));
+            QHeaderView* header = list->header();
+            QVERIFY2(list->isColumnHidden(1) && list->isColumnHidden(2), "only folders: no size or type to tell");
+            const int dateNeeds =
+                std::max(static_cast<const QAbstractItemView*>(list)->sizeHintForColumn(3), header->sectionSizeHint(3));
+            QVERIFY2(header->sectionSize(3) >= dateNeeds,
+                     qPrintable(QStringLiteral("the date column: %1 of %2").arg(header->sectionSize(3)).arg(dateNeeds)));
+            auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+            QVERIFY(sidebar != nullptr);
+            QVERIFY2(sidebar->viewport()->width() >= sidebar->fontMetrics().horizontalAdvance(QStringLiteral("Consultant")) + 
+                                                       sidebar->iconSize().width(),
+                     "the offered folders' names are cut");
+            QVERIFY2(header->sectionSize(0) >= list->fontMetrics().horizontalAdvance(QStringLiteral("Program Files (x86)")),
+                     "the names are cut");
+        });
+        QVERIFY(qtview::AskKPlusFolder({prefix, prefix + "/Consultant"}).isEmpty());
+        QVERIFY(answered);
     }
 
     void folderThatIsNotThereIsRefusedWithABox() {

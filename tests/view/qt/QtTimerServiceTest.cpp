@@ -16,14 +16,12 @@ private slots:
     void ticksRepeatUntilStopped() {
         int ticks = 0;
         auto timer = service_.CreateTimer([&] { ++ticks; });
-        QTest::qWait(80);
-        QCOMPARE(ticks, 0);  // created stopped
+        QVERIFY(!QTest::qWaitFor([&] { return ticks > 0; }, 80));  // created stopped
         timer->Start(20);
         QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 5000);
         timer->Stop();
         const int stoppedAt = ticks;
-        QTest::qWait(100);
-        QCOMPARE(ticks, stoppedAt);
+        QVERIFY(!QTest::qWaitFor([&] { return ticks != stoppedAt; }, 100));
     }
 
     // A tick that fell due while the loop was busy does not come after Stop.
@@ -33,8 +31,7 @@ private slots:
         timer->Start(10);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         timer->Stop();
-        QTest::qWait(60);
-        QCOMPARE(ticks, 0);
+        QVERIFY(!QTest::qWaitFor([&] { return ticks > 0; }, 60));
     }
 
     void startingAgainRestartsTheCount() {

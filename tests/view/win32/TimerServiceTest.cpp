@@ -14,20 +14,17 @@ TEST(Win32TimerService, TicksUntilStoppedAndRestartsItsCount) {
     win32view::Win32TimerService service;
     int ticks = 0;
     auto timer = service.CreateTimer([&] { ++ticks; });
-    Pump(150);
-    EXPECT_EQ(ticks, 0);  // created stopped
+    EXPECT_FALSE(PumpUntil([&] { return ticks > 0; }, 150));  // created stopped
 
     timer->Start(50);
     ASSERT_TRUE(PumpUntil([&] { return ticks >= 3; }, 3000));
     timer->Stop();
     const int stopped = ticks;
-    Pump(200);
-    EXPECT_EQ(ticks, stopped);
+    EXPECT_FALSE(PumpUntil([&] { return ticks != stopped; }, 200));
 
     // A start counts afresh: a long interval given after a short one does not tick soon.
     timer->Start(60000);
-    Pump(200);
-    EXPECT_EQ(ticks, stopped);
+    EXPECT_FALSE(PumpUntil([&] { return ticks != stopped; }, 200));
 }
 
 // A tick that falls due while its own handler waits in a modal loop comes once, after the
@@ -46,8 +43,7 @@ TEST(Win32TimerService, ATickDueDuringItsHandlerComesOnceAfterIt) {
     });
     timer->Start(40);
     ASSERT_TRUE(PumpUntil([&] { return ticks >= 2; }, 3000));
-    Pump(200);
-    EXPECT_EQ(ticks, 2);
+    EXPECT_FALSE(PumpUntil([&] { return ticks > 2; }, 200));
     EXPECT_EQ(deepest, 1);
 }
 
@@ -58,8 +54,7 @@ TEST(Win32TimerService, NoTickAfterStopEvenWhenOneWasDue) {
     timer->Start(10);
     Sleep(100);  // the expiry is due, not yet delivered
     timer->Stop();
-    Pump(150);
-    EXPECT_EQ(ticks, 0);
+    EXPECT_FALSE(PumpUntil([&] { return ticks > 0; }, 150));
 }
 
 }  // namespace
