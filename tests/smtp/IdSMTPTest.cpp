@@ -299,7 +299,6 @@ struct SchemeCase {
     bool refused = false;  // EIdSMTPNoLoginMechanism before RSET
     friend void PrintTo(const SchemeCase& c, std::ostream* os) { *os << c.name; }
 };
-void PrintTo(const SchemeCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string LoginLines = "C: AUTH LOGIN\nS: 334 x\nC: dXNlcg==\nS: 334 x\nC: c2VjcmV0\nS: 235 ok\n";
 const std::string PlainLines = SmtpPlainLogin("AHVzZXIAc2VjcmV0");
