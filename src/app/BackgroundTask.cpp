@@ -7,18 +7,26 @@ TBackgroundTask::TBackgroundTask(platform::TimerService& timers) : poll_(timers,
 }
 
 TBackgroundTask::~TBackgroundTask() {
+    stop_.request_stop();
     if (thread_.joinable()) thread_.join();
 }
 
-void TBackgroundTask::Start(std::function<void()> work, std::function<void(std::exception_ptr)> done) {
+void TBackgroundTask::RequestStop() {
+    if (!busy_) return;
+    stop_.request_stop();
+    done_ = nullptr;
+}
+
+void TBackgroundTask::Start(std::function<void(std::stop_token)> work, std::function<void(std::exception_ptr)> done) {
     if (busy_) return;
     busy_ = true;
     finished_ = false;
     error_ = nullptr;
     done_ = std::move(done);
-    thread_ = std::thread([this, work = std::move(work)] {
+    stop_ = std::stop_source();
+    thread_ = std::thread([this, work = std::move(work), stop = stop_.get_token()] {
         try {
-            work();
+            work(stop);
         } catch (...) {
             error_ = std::current_exception();
         }

@@ -36,6 +36,11 @@ struct TForm1Services {
     std::function<std::string(const std::string& password)> ProtectSecret;
     std::function<std::string(const std::string& stored)> RevealSecret;
 
+    // The job's network part (the echo and the mail) runs on a thread of its own, so that the window
+    // answers while a server is slow; true runs it in the delivery-due event itself, as one step, for
+    // tests of the schedule on virtual time.
+    bool JobInPlace = false;
+
     // The three autostart operations on one store.
     void UseAutostart(std::shared_ptr<platform::AutostartStore> store);
 

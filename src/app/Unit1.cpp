@@ -13,6 +13,7 @@
 #include "delivery/MailServerSettings.h"
 #include "platform/FileSearch.h"
 #include "platform/FormatSettings.h"
+#include "transport/IdAbort.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ TForm1::TForm1(TApplicationHost& application, TUserDialogs& dialogs, platform::T
       application_(application),
       dialogs_(dialogs),
       services_(std::move(services)),
-      testLetter_(timers) {
+      testLetter_(timers),
+      attemptNetwork_(timers) {
     if (services_.Clock == nullptr) services_.Clock = &platform::SystemClock();
     TEdit* edits[] = {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6, &Edit7, &Edit8, &Edit9};
     for (int i = 0; i < 9; ++i) {
@@ -114,6 +116,9 @@ void TForm1::SetVisible(bool visible) {
 
 void TForm1::Close() {
     closed_ = true;
+    // Work under way stops at its next wait; its socket is closed on its own thread.
+    attemptNetwork_.RequestStop();
+    testLetter_.RequestStop();
     application_.Terminate();
 }
 
@@ -227,7 +232,9 @@ void TForm1::Button3Click(TObject*) {
     settings.CertificateSHA256 = CertificateSHA256;
     // The worker gets copies only: the fields may change while it runs.
     const auto result = std::make_shared<delivery::TestLetterResult>();
-    auto work = [send = services_.SendTestLetter, mail = delivery::TestLetterMail(std::move(settings)), result] {
+    auto work = [send = services_.SendTestLetter, mail = delivery::TestLetterMail(std::move(settings)),
+                 result](std::stop_token stop) {
+        const TIdAbortScope abortable(std::move(stop));
         *result = send(mail);
     };
     testLetter_.Start(std::move(work), [this, result](std::exception_ptr error) {
@@ -329,30 +336,69 @@ void TForm1::Timer3Timer(TObject*) {
     SetStatus(TJobPhase::Resuming, Timer2.Interval());
 }
 
-void TForm1::Timer2Timer(TObject*) {
-    Timer2.SetEnabled(false);
+delivery::AttemptServices TForm1::AttemptServicesOf() {
     delivery::AttemptServices services;
     services.ProgramFolder = ProgramFolder();
     services.Clock = services_.Clock;
     services.Format = platform::FormatSettingsOf(services_.Locale);
     services.ShowMessage = [this](const std::string& text) { dialogs_.ShowMessage(text); };
-    services.PingHost = [this](const std::string& host, std::uint16_t port) {
-        return services_.PingHost ? services_.PingHost(host, port) : -1;
-    };
+    // Copies: the network part may run on a thread of its own.
+    services.PingHost = services_.PingHost ? services_.PingHost : [](const std::string&, std::uint16_t) { return -1; };
     services.SendUsrMail = services_.SendUsrMail;
     services.IsTransientMailError = services_.IsTransientMailError;
-    std::string reason;
-    services.OnFailure = [&reason](const std::string& text) { reason = text; };
+    services.OnFailure = [this](const std::string& text) { attemptReason_ = text; };
+    return services;
+}
+
+void TForm1::Timer2Timer(TObject*) {
+    Timer2.SetEnabled(false);
+    delivery::AttemptServices services = AttemptServicesOf();
     FormRecord record(*this);
-    delivery::AttemptOutcome outcome{};
+    attemptReason_.clear();
     attempting_ = true;
     SetStatus(TJobPhase::Sending);
+    delivery::PreparedAttempt attempt;
     try {
-        outcome = delivery::RunDeliveryAttempt(record, services);
+        attempt = delivery::PrepareDeliveryAttempt(record, services);
     } catch (const std::exception& error) {
-        attempting_ = false;
-        SetOutcome(false, reason.empty() ? delivery::FailureReason(error) : reason);
-        SetStatus(TJobPhase::Stalled);
+        StallAttempt(error);
+        throw;
+    }
+    if (services_.JobInPlace) {
+        EndAttempt(attempt, delivery::RunAttemptNetwork(attempt, services), services);
+        return;
+    }
+    StartAttemptNetwork(std::move(attempt), std::move(services));
+}
+
+// The window goes on while the server answers or not; the end comes back through the event loop.
+void TForm1::StartAttemptNetwork(delivery::PreparedAttempt attempt, delivery::AttemptServices services) {
+    const auto prepared = std::make_shared<const delivery::PreparedAttempt>(std::move(attempt));
+    const auto shared = std::make_shared<const delivery::AttemptServices>(std::move(services));
+    const auto result = std::make_shared<delivery::AttemptNetworkResult>();
+    attemptNetwork_.Start(
+        [prepared, shared, result](std::stop_token stop) {
+            const TIdAbortScope abortable(std::move(stop));
+            *result = delivery::RunAttemptNetwork(*prepared, *shared);
+        },
+        [this, prepared, shared, result](std::exception_ptr) {
+            Dispatch([&] { EndAttempt(*prepared, *result, *shared); });
+        });
+}
+
+void TForm1::StallAttempt(const std::exception& error) {
+    attempting_ = false;
+    SetOutcome(false, attemptReason_.empty() ? delivery::FailureReason(error) : attemptReason_);
+    SetStatus(TJobPhase::Stalled);
+}
+
+void TForm1::EndAttempt(const delivery::PreparedAttempt& attempt, const delivery::AttemptNetworkResult& result,
+                        const delivery::AttemptServices& services) {
+    delivery::AttemptOutcome outcome{};
+    try {
+        outcome = delivery::FinishDeliveryAttempt(attempt, result, services);
+    } catch (const std::exception& error) {
+        StallAttempt(error);
         throw;
     }
     attempting_ = false;
@@ -365,12 +411,12 @@ void TForm1::Timer2Timer(TObject*) {
         case delivery::AttemptOutcome::Retry:
             Timer2.SetInterval(delivery::kRetryIntervalMs);
             Timer2.SetEnabled(true);
-            SetOutcome(false, reason);
+            SetOutcome(false, attemptReason_);
             SetStatus(TJobPhase::Retrying, delivery::kRetryIntervalMs);
             break;
         case delivery::AttemptOutcome::Deferred:
             SetAutostartEntry(kAutostartName, false);
-            SetOutcome(false, reason);
+            SetOutcome(false, attemptReason_);
             SetStatus(TJobPhase::Deferred);
             Close();
             break;

@@ -32,6 +32,7 @@
 #include "app/StaticControls.h"
 #include "app/Timer.h"
 #include "app/UserDialogs.h"
+#include "delivery/DeliveryAttempt.h"
 #include "platform/Timers.h"
 
 class TObject {
@@ -134,6 +135,11 @@ private:
     base::TDateTime Now() const;
     void SetStatus(TJobPhase phase, int nextInMs = 0);
     void SetOutcome(bool sent, std::string reason);
+    delivery::AttemptServices AttemptServicesOf();
+    void StartAttemptNetwork(delivery::PreparedAttempt attempt, delivery::AttemptServices services);
+    void EndAttempt(const delivery::PreparedAttempt& attempt, const delivery::AttemptNetworkResult& result,
+                    const delivery::AttemptServices& services);
+    void StallAttempt(const std::exception& error);
 
     TApplicationHost& application_;
     TUserDialogs& dialogs_;
@@ -142,8 +148,10 @@ private:
     bool closed_ = false;
     bool attempting_ = false;
     TJobStatus status_;
-    // Last: it waits for a test letter under way before the rest of the window goes.
+    std::string attemptReason_;  // the reason the attempt logged last
+    // Last: they stop and wait for work under way before the rest of the window goes.
     TBackgroundTask testLetter_;
+    TBackgroundTask attemptNetwork_;
 };
 
 bool IsValidMailAddress(const std::string& Text);

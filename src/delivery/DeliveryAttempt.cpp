@@ -77,6 +77,11 @@ bool IsPastCutOff(base::TDateTime now) {
 }
 
 AttemptOutcome RunDeliveryAttempt(AttemptRecord& record, const AttemptServices& services) {
+    const PreparedAttempt attempt = PrepareDeliveryAttempt(record, services);
+    return FinishDeliveryAttempt(attempt, RunAttemptNetwork(attempt, services), services);
+}
+
+PreparedAttempt PrepareDeliveryAttempt(AttemptRecord& record, const AttemptServices& services) {
     LoadUpdateReport(ReportFilePath(services.ProgramFolder), record.Letter());
 
     const std::string usrPath = FindUsrFile(services.ProgramFolder);
@@ -85,23 +90,44 @@ AttemptOutcome RunDeliveryAttempt(AttemptRecord& record, const AttemptServices& 
     record.SetAttachText(platform::JoinPath(services.ProgramFolder, record.ClientName() + ".zip"));
     record.SetSubject("USR " + record.ClientName());
 
-    // A server on the same segment answers in under a millisecond: 0 ms is an answer.
-    const MailServerAddress server = ParseServerField(record.Server(), MailPort);
-    if (services.PingHost(server.Host, server.Port) < 0)
-        return RetryOrDefer(LogFailure(services, FailureReason(ServerUnreachable{server.Host, server.Port})));
+    PreparedAttempt attempt;
+    attempt.Server = ParseServerField(record.Server(), MailPort);
+    attempt.Mail = MailOf(record, usrPath);
+    return attempt;
+}
 
+AttemptNetworkResult RunAttemptNetwork(const PreparedAttempt& attempt, const AttemptServices& services) {
+    AttemptNetworkResult result;
+    // A server on the same segment answers in under a millisecond: 0 ms is an answer.
+    result.Reachable = services.PingHost(attempt.Server.Host, attempt.Server.Port) >= 0;
+    if (!result.Reachable) return result;
     try {
-        services.SendUsrMail(MailOf(record, usrPath));
-    } catch (const std::exception& error) {
-        if (services.IsTransientMailError && services.IsTransientMailError(error))
-            return RetryOrDefer(LogFailure(services, FailureReason(error, server.Port)));
-        // A final error still ends in the error box; the log keeps its reason too, and a log that
-        // cannot be written must not hide the error itself.
+        services.SendUsrMail(attempt.Mail);
+    } catch (...) {
+        result.Error = std::current_exception();
+    }
+    return result;
+}
+
+AttemptOutcome FinishDeliveryAttempt(const PreparedAttempt& attempt, const AttemptNetworkResult& result,
+                                     const AttemptServices& services) {
+    const MailServerAddress& server = attempt.Server;
+    if (!result.Reachable)
+        return RetryOrDefer(LogFailure(services, FailureReason(ServerUnreachable{server.Host, server.Port})));
+    if (result.Error) {
         try {
-            LogFailure(services, FailureReason(error, server.Port));
-        } catch (const std::exception&) {
+            std::rethrow_exception(result.Error);
+        } catch (const std::exception& error) {
+            if (services.IsTransientMailError && services.IsTransientMailError(error))
+                return RetryOrDefer(LogFailure(services, FailureReason(error, server.Port)));
+            // A final error still ends in the error box; the log keeps its reason too, and a log that
+            // cannot be written must not hide the error itself.
+            try {
+                LogFailure(services, FailureReason(error, server.Port));
+            } catch (const std::exception&) {
+            }
+            throw;
         }
-        throw;
     }
     AppendLogLine(LogFilePath(services.ProgramFolder),
                   base::W("Файлы USR успешно отправлены: ") + base::DateTimeToStr(services.Clock->Now(), services.Format));

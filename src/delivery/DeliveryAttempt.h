@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/DateFormat.h"
+#include "delivery/MailServerSettings.h"
 #include "delivery/ReportMemo.h"
 #include "delivery/UsrMail.h"
 #include "platform/Clock.h"
@@ -68,6 +69,28 @@ bool IsPastCutOff(base::TDateTime now);
 
 // Every failure after the report is read logs the failure line and its reason; a transient one
 // then retries or defers, any other is raised again, as are the report's and the log's errors.
+// The three steps below in a row.
 AttemptOutcome RunDeliveryAttempt(AttemptRecord& record, const AttemptServices& services);
+
+// What the attempt has made of the fields before it goes to the network.
+struct PreparedAttempt {
+    MailServerAddress Server;
+    UsrMail Mail;
+};
+
+// What the network part brought back: whether the server answered, and what the mail job raised.
+struct AttemptNetworkResult {
+    bool Reachable = false;
+    std::exception_ptr Error;
+};
+
+// The letter from the report, the USR file, the subject: on the window's thread, as it writes fields.
+PreparedAttempt PrepareDeliveryAttempt(AttemptRecord& record, const AttemptServices& services);
+// The reachability check and the mail job. Uses only services.PingHost and services.SendUsrMail, so
+// it may run on a thread of its own; raises nothing.
+AttemptNetworkResult RunAttemptNetwork(const PreparedAttempt& attempt, const AttemptServices& services);
+// The log lines and the outcome, back on the window's thread; raises the mail job's final error.
+AttemptOutcome FinishDeliveryAttempt(const PreparedAttempt& attempt, const AttemptNetworkResult& result,
+                                     const AttemptServices& services);
 
 }  // namespace delivery

@@ -24,7 +24,13 @@ UsrMail TestLetterMail(UsrMail settings) {
     return mail;
 }
 
-TestLetterResult SendTestLetter(const UsrMail& mail) { return SendTestLetter(mail, MailJobSeams{}); }
+MailJobSeams TestLetterSeams() {
+    MailJobSeams seams;
+    seams.ReadTimeoutMs = TestLetterWaitLimitMs;
+    return seams;
+}
+
+TestLetterResult SendTestLetter(const UsrMail& mail) { return SendTestLetter(mail, TestLetterSeams()); }
 
 TestLetterResult SendTestLetter(const UsrMail& mail, const MailJobSeams& seams) {
     TestLetterResult result;

@@ -17,6 +17,13 @@ struct TestLetterResult {
     std::string Reason;  // why it failed, in the user's words (FailureReason), when not sent
 };
 
+// The user waits for the outcome, so no wait of the test letter lasts longer than this; the job's
+// own limits stay.
+constexpr int TestLetterWaitLimitMs = 30000;
+// The seams SendTestLetter(mail) uses: every wait (a reply, a write, the TLS handshake) bounded by
+// TestLetterWaitLimitMs.
+MailJobSeams TestLetterSeams();
+
 // One SMTP session, no reachability check first. Never raises: a failure comes back as its reason.
 TestLetterResult SendTestLetter(const UsrMail& mail);
 TestLetterResult SendTestLetter(const UsrMail& mail, const MailJobSeams& seams);

@@ -7,7 +7,29 @@
 
 #include "base/TextUtil.h"
 #include "platform/Socket.h"
+#include "transport/IdAbort.h"
 #include "transport/IdException.h"
+
+namespace {
+
+// A wait of limitMs (0: without limit) in slices, so that a stop asked for by another thread is seen.
+bool WaitReadableOrStop(TIdIOHandler& handler, int limitMs) {
+    if (!TIdAbortScope::Possible()) return handler.WaitReadable(limitMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    for (;;) {
+        TIdAbortScope::Check();
+        int slice = TIdAbortScope::SliceMs;
+        if (limitMs > 0) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0) return false;
+            if (left < slice) slice = static_cast<int>(left);
+        }
+        if (handler.WaitReadable(slice)) return true;
+    }
+}
+
+}  // namespace
 
 TIdTCPConnection::TIdTCPConnection(TIdBaseComponent* owner) : TIdComponent(owner) {}
 
@@ -75,7 +97,7 @@ std::int64_t TIdTCPConnection::ReceiveChunk() {
     const std::int64_t chunkSize = std::max(1, RecvBufferSize);
     std::int64_t n = 0;
     do {
-        if (!ioHandler_->WaitReadable(limit)) {
+        if (!WaitReadableOrStop(*ioHandler_, limit)) {
             if (deadlineFirst) throw EIdReplyTimeout(ReadTimeout);
             throw EIdReadTimeout();
         }

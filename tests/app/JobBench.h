@@ -56,6 +56,8 @@ public:
             if (onSend) onSend(mail);
         };
         s.IsTransientMailError = [](const std::exception&) { return false; };
+        // The schedule's tests count on each attempt being one step; Threaded() undoes it.
+        s.JobInPlace = jobInPlace;
         // Called on the test letter's own thread; set before "Проверить" is pressed.
         s.SendTestLetter = [this](const delivery::UsrMail& mail) {
             return testLetter ? testLetter(mail) : delivery::TestLetterResult{};
@@ -71,6 +73,7 @@ public:
         s.RevealSecret = [](const std::string& stored) {
             return stored.rfind("protected:", 0) == 0 ? stored.substr(10) : stored;
         };
+        if (tune) tune(s);
         return s;
     }
 
@@ -106,6 +109,7 @@ public:
     support::FakeDialogs dialogs;
     std::unique_ptr<TForm1> form;
 
+    bool jobInPlace = true;
     bool consRunning = true;
     std::string lastProcessQuery;
     std::vector<std::int64_t> processChecks;
@@ -117,6 +121,8 @@ public:
     std::function<void(const delivery::UsrMail&)> onSend;
     std::function<delivery::TestLetterResult(const delivery::UsrMail&)> testLetter;
     std::map<std::string, std::string> autostart;
+    // Changes the services before the window gets them.
+    std::function<void(TForm1Services&)> tune;
 };
 
 // The fields the settings file keeps, filled as a user would before saving them.

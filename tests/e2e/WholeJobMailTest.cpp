@@ -82,6 +82,8 @@ TEST(WholeJobMail, TheMailArrivesAsTheSameBytesOnEverySystem) {
     services.Clock = &time;
     services.Locale = locale;
     services.UseAutostart(autostart);
+    // Virtual time runs the schedule: each attempt is one step of it.
+    services.JobInPlace = true;
     services.IsProcessRunning = [&processes](const std::string& name, bool byFullPath) {
         return delivery::IsProcessRunning(name, byFullPath, processes);
     };

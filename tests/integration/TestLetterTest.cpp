@@ -94,4 +94,14 @@ TEST(TestLetter, AFailureComesBackAsItsReasonNotAsAnError) {
     EXPECT_TRUE(server.Messages().empty());
 }
 
+// The user waits at the desk for the box: no wait of the test letter outlasts half a minute, while
+// the job, which no one watches, keeps the limit SMTP allows.
+TEST(TestLetter, EveryWaitIsBoundedForTheUserAndTheJobKeepsItsLimits) {
+    const delivery::MailJobSeams letter = delivery::TestLetterSeams();
+    EXPECT_EQ(letter.ReadTimeoutMs, 30000);
+    EXPECT_LE(delivery::MailConnectTimeoutMs, 30000);
+    EXPECT_EQ(delivery::MailJobSeams{}.ReadTimeoutMs, delivery::MailReadTimeoutMs);
+    EXPECT_EQ(delivery::MailReadTimeoutMs, 600000);
+}
+
 }  // namespace

@@ -8,5 +8,7 @@ namespace support {
 std::string SourceFile(const std::string& relative);
 // The same in the build folder.
 std::string BuildFile(const std::string& relative);
+// A file of the Linux side, named by its absolute path there.
+std::string LinuxFile(const std::string& linuxPath);
 
 }  // namespace support

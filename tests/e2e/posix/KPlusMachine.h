@@ -127,6 +127,8 @@ public:
         services.Clock = time.get();
         services.Locale = locale;
         services.UseAutostart(std::make_shared<platform::XdgAutostart>(autostart));
+        // Virtual time runs the schedule: each attempt is one step of it.
+        services.JobInPlace = true;
         services.IsProcessRunning = [this](const std::string& name, bool byFullPath) {
             return delivery::IsProcessRunning(name, byFullPath, processes);
         };

@@ -12,4 +12,6 @@ std::string BuildFile(const std::string& relative) {
     return WindowsPathOfLinuxPath(std::string(DELVORIN_BINARY_DIR) + "/" + relative);
 }
 
+std::string LinuxFile(const std::string& linuxPath) { return WindowsPathOfLinuxPath(linuxPath); }
+
 }  // namespace support

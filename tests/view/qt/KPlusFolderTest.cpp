@@ -218,7 +218,13 @@ private slots:
             form.Edit3.SetText("kplus@example.org");
             form.Edit4.SetText("engineer@example.org");
             form.Edit5.SetText("127.0.0.1");
+            // The mail goes off the window's thread; the sent job ends the message loop.
             form.Dispatch(&TForm1::Timer2Timer);
+            QTimer guard;
+            guard.setSingleShot(true);
+            QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+            guard.start(15000);
+            QCOMPARE(QApplication::exec(), 0);
             QVERIFY(form.Closed());
             program.Finish();
         }

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QDateTime>
 #include <QDir>
@@ -24,6 +25,8 @@
 #include "platform/Locale.h"
 #include "platform/SystemText.h"
 #include "delivery/FailureReason.h"
+#include "delivery/MailFailure.h"
+#include "support/ScriptedPeer.h"
 #include "support/SmtpTestServer.h"
 #include "view/qt/DesktopProgram.h"
 #include "view/qt/MailLogView.h"
@@ -315,7 +318,7 @@ private slots:
         const QString retrying =
             U("Почтовый сервер не ответил, следующая попытка в 10:15:00\nПоследняя попытка в 10:00:00: неудача — ") +
             qtview::ToQt(delivery::FailureReason(delivery::ServerUnreachable{"mail.example.com"}));
-        QCOMPARE(status->text(), retrying);
+        QTRY_COMPARE(status->text(), retrying);
         QVERIFY(program_->Tray().Hint().startsWith(U("Почтовый сервер не ответил, следующая попытка в 10:15:00. ")));
         QTest::qWait(50);
         window.grab().save(qttest::ScreenshotPath("status-line.png"));
@@ -439,6 +442,55 @@ private slots:
         testLetterPort_ = 0;
     }
 
+    // A server that takes the connection and never answers: while the send waits on it, the tray menu
+    // and the boxes answer, and "Выход" from the menu asks, then stops the send at once.
+    void aSilentServerLeavesTheWindowTheTrayAndTheBoxesAnswering() {
+        testsupport::ScriptedPeer silent("!stall 2000\n!until QUIT\n!eof\n");
+        program_.reset();
+        jobPort_ = silent.Port();
+        Start();
+        jobPort_ = 0;
+        WriteReceiveFolder();
+        TForm1& form = program_->Form();
+        form.Edit3.SetText("kplus@example.com");
+        form.Edit4.SetText("engineer@example.com");
+        form.Edit5.SetText("127.0.0.1");
+        form.Dispatch(&TForm1::Timer2Timer);
+        QTRY_COMPARE(silent.Connections(), 1);
+        QVERIFY(form.JobPending());
+
+        QList<QAction*> menu = program_->Tray().Menu()->actions();
+        menu[2]->trigger();  // "Журнал"
+        QTRY_VERIFY(program_->MailLogWindow().isVisible());
+        QTest::mouseClick(program_->MailLogWindow().CloseButton(), Qt::LeftButton);
+        {
+            qttest::BoxAnswerer answerer(QStringLiteral("send-under-way-box.png"));
+            QTest::mouseClick(program_->MainWindow().findChild<QPushButton*>("Button1"), Qt::LeftButton);
+            QCOMPARE(answerer.Seen().size(), size_t{1});
+            QVERIFY(answerer.Seen()[0].text.startsWith(U("Отправка уже ожидается.\nИдёт отправка USR")));
+        }
+        QVERIFY(form.JobPending());
+        {
+            // The message loop runs as the program's own; the yes ends it.
+            qttest::BoxAnswerer answerer(QStringLiteral("exit-during-send.png"), QMessageBox::Yes);
+            menu[3]->trigger();  // "Выход"
+            QTimer guard;
+            guard.setSingleShot(true);
+            QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+            guard.start(10000);
+            QCOMPARE(QApplication::exec(), 0);
+            QCOMPARE(answerer.Seen().size(), size_t{1});
+            QCOMPARE(answerer.Seen()[0].icon, QMessageBox::Question);
+        }
+        QVERIFY(form.Closed());
+        QElapsedTimer ending;
+        ending.start();
+        program_.reset();
+        QVERIFY2(ending.elapsed() < 1000, qPrintable(QString::number(ending.elapsed())));
+        QCOMPARE(QString::fromStdString(silent.Finish()), QString());
+        QVERIFY(!QFile::exists(folder_->filePath("maillog.txt")));
+    }
+
     void errorsShowWithIconAndFullStop() {
         qttest::BoxAnswerer answerer(QStringLiteral("error-box.png"));
         program_->Form().Dispatch([] { throw base::Exception("<user@example.com>: Recipient address rejected"); });
@@ -472,6 +524,16 @@ private slots:
     }
 
 private:
+    // What an update leaves in receive/: a good report and the usage file.
+    void WriteReceiveFolder() {
+        QVERIFY(QDir(folder_->path()).mkpath("receive"));
+        for (const char* name : {"receive/LAST_REC.TXT", "receive/CONS0001.USR"}) {
+            QFile file(folder_->filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Bank A, 2010 =0001\r\n");
+        }
+    }
+
     // The program in the test's folder, as a start of the real one would be.
     void Start() {
         qtview::DesktopOptions options;
@@ -491,6 +553,19 @@ private:
                 return delivery::SendTestLetter(mail, seams);
             };
         }
+        if (jobPort_ != 0) {
+            // The mail job, as the program runs it, to a server on loopback that the echo finds.
+            options.Services.PingHost = [](const std::string&, std::uint16_t) { return 3; };
+            options.Services.SendUsrMail = [port = jobPort_](const delivery::UsrMail& mail) {
+                delivery::MailJobSeams seams;
+                seams.Port = static_cast<std::uint16_t>(port);
+                seams.Locale = platform::LocaleFromName("ru_RU.UTF-8");
+                delivery::SendUsrMail(mail, seams);
+            };
+            options.Services.IsTransientMailError = [](const std::exception& error) {
+                return delivery::IsTransientMailFailure(error);
+            };
+        }
         if (resume_) {
             options.Services.AutostartHas = [](const std::string& name) { return name == "Delvorin"; };
             options.Services.AutostartRemove = [](const std::string&) {};
@@ -506,6 +581,7 @@ private:
     bool resume_ = false;  // an earlier run left the autostart value
     bool updateRunning_ = false;  // what the process list says of cons.exe
     int testLetterPort_ = 0;      // non-zero: "Проверить" sends to this port on loopback
+    int jobPort_ = 0;             // non-zero: the job's mail goes to this port on loopback
     FixedClock clock_;
     std::unique_ptr<qtview::DesktopProgram> program_;
 };

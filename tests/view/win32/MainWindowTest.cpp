@@ -15,8 +15,11 @@
 #include "base/CodePage1251.h"
 #include "base/DateTime.h"
 #include "base/Exception.h"
+#include "delivery/MailFailure.h"
+#include "delivery/MailJob.h"
 #include "platform/Clock.h"
 #include "platform/Locale.h"
+#include "support/ScriptedPeer.h"
 #include "view/win32/DesktopProgram.h"
 #include "view/win32/WideText.h"
 
@@ -75,6 +78,19 @@ protected:
         options.Services.Clock = &clock_;
         options.Services.Locale = platform::LocaleFromName("ru_RU.UTF-8");
         options.Services.IsProcessRunning = [this](const std::string&, bool) { return updateRunning_; };
+        if (jobPort_ != 0) {
+            // The mail job, as the program runs it, to a server on loopback that the echo finds.
+            options.Services.PingHost = [](const std::string&, std::uint16_t) { return 3; };
+            options.Services.SendUsrMail = [port = jobPort_](const delivery::UsrMail& mail) {
+                delivery::MailJobSeams seams;
+                seams.Port = static_cast<std::uint16_t>(port);
+                seams.Locale = platform::LocaleFromName("ru_RU.UTF-8");
+                delivery::SendUsrMail(mail, seams);
+            };
+            options.Services.IsTransientMailError = [](const std::exception& error) {
+                return delivery::IsTransientMailFailure(error);
+            };
+        }
         options.Shell = &shell_;
         program_ = std::make_unique<win32view::DesktopProgram>(std::move(options));
         program_->Show();
@@ -86,9 +102,21 @@ protected:
     HWND Item(MainWindow::Control id) { return program_->Main().Item(id); }
     void Click(MainWindow::Control id) { SendMessageW(Item(id), BM_CLICK, 0, 0); }
 
+    // What an update leaves in receive/: a good report and the usage file.
+    void WriteReceiveFolder() {
+        CreateDirectoryA(folder_.File("receive").c_str(), nullptr);
+        for (const char* name : {"receive\\LAST_REC.TXT", "receive\\CONS0001.USR"}) {
+            FILE* file = std::fopen(folder_.File(name).c_str(), "wb");
+            ASSERT_NE(file, nullptr) << name;
+            std::fputs("Bank A, 2010 =0001\r\n", file);
+            std::fclose(file);
+        }
+    }
+
     win32test::ScratchFolder folder_;
     std::string exeName_;  // empty: Delvorin.exe in the test's folder
     bool updateRunning_ = false;
+    int jobPort_ = 0;  // non-zero: the job's mail goes to this port on loopback
     FixedClock clock_;
     RecordingShell shell_;
     std::unique_ptr<win32view::DesktopProgram> program_;
@@ -457,4 +485,50 @@ TEST_F(MainWindowTest, TheIconComesBackWithANewTaskbar) {
     SendMessageW(program_->Tray().Window(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
     EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon));
     EXPECT_TRUE(program_->Tray().Shown());
+}
+
+// A server that takes the connection and never answers: while the send waits on it, the tray menu
+// and the boxes answer, and "Выход" from the menu asks, then stops the send at once.
+TEST_F(MainWindowTest, ASilentServerLeavesTheWindowTheTrayAndTheBoxesAnswering) {
+    testsupport::ScriptedPeer silent("!stall 3000\n!until QUIT\n!eof\n");
+    program_.reset();
+    jobPort_ = silent.Port();
+    Start();
+    WriteReceiveFolder();
+    TForm1& form = program_->Form();
+    form.Edit3.SetText("kplus@example.com");
+    form.Edit4.SetText("engineer@example.com");
+    form.Edit5.SetText("127.0.0.1");
+    form.Dispatch(&TForm1::Timer2Timer);
+    ASSERT_TRUE(win32test::PumpUntil([&] { return silent.Connections() == 1; }));
+    EXPECT_TRUE(form.JobPending());
+
+    win32view::MailLogWindow& log = program_->MailLog();
+    PostMessageW(program_->Tray().Window(), win32view::TrayIcon::kMenuCommand, 3, 0);  // "Журнал"
+    ASSERT_TRUE(win32test::PumpUntil([&] { return IsWindowVisible(log.Handle()) != FALSE; }));
+    SendMessageW(log.CloseButton(), BM_CLICK, 0, 0);
+    {
+        win32test::BoxAnswerer answerer("send-under-way-box.png");
+        Click(MainWindow::kButton1);
+        ASSERT_EQ(answerer.Seen().size(), 1u);
+        EXPECT_EQ(answerer.Seen()[0].text.rfind(L"Отправка уже ожидается.\nИдёт отправка USR", 0), 0u)
+            << win32view::FromWide(answerer.Seen()[0].text);
+    }
+    EXPECT_TRUE(form.JobPending());
+    {
+        // The message loop runs as the program's own; the yes ends it.
+        win32test::BoxAnswerer answerer("exit-during-send.png", IDYES);
+        PostMessageW(program_->Tray().Window(), win32view::TrayIcon::kMenuCommand, 4, 0);  // "Выход"
+        const UINT_PTR guard = SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(1); });
+        EXPECT_EQ(program_->Run(), 0);
+        KillTimer(nullptr, guard);
+        ASSERT_EQ(answerer.Seen().size(), 1u);
+        EXPECT_TRUE(answerer.Seen()[0].icon);
+    }
+    EXPECT_TRUE(form.Closed());
+    const DWORD start = GetTickCount();
+    program_.reset();
+    EXPECT_LT(GetTickCount() - start, 1000u);
+    EXPECT_EQ(silent.Finish(), "");
+    EXPECT_FALSE(win32test::FileExists(folder_.File("maillog.txt")));
 }

@@ -61,7 +61,7 @@ std::wstring TextOf(HWND window) {
     return text;
 }
 
-BoxAnswerer::BoxAnswerer(std::string screenshot) : screenshot_(std::move(screenshot)) {
+BoxAnswerer::BoxAnswerer(std::string screenshot, int answer) : screenshot_(std::move(screenshot)), answer_(answer) {
     g_answerer = this;
     timer_ = SetTimer(nullptr, 0, 50, Check);
 }
@@ -91,7 +91,9 @@ void BoxAnswerer::Answer(HWND box) {
         Pump(200);  // drawn before it is pictured
         SaveScreenshot(box, ScreenshotPath(screenshot_));
     }
-    SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    HWND button = GetDlgItem(box, IDOK);
+    if (button == nullptr) button = GetDlgItem(box, answer_);
+    SendMessageW(button, BM_CLICK, 0, 0);
     answering_ = false;
 }
 

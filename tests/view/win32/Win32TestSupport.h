@@ -23,10 +23,11 @@ struct SeenBox {
 };
 
 // While alive, presses OK on every message box of this thread shortly after it opens (its own
-// modal loop runs the check); the first box is pictured when a screenshot name is given.
+// modal loop runs the check), or the answer (IDYES, IDNO) on a question; the first box is pictured
+// when a screenshot name is given.
 class BoxAnswerer {
 public:
-    explicit BoxAnswerer(std::string screenshot = std::string());
+    explicit BoxAnswerer(std::string screenshot = std::string(), int answer = IDNO);
     ~BoxAnswerer();
     BoxAnswerer(const BoxAnswerer&) = delete;
     BoxAnswerer& operator=(const BoxAnswerer&) = delete;
@@ -38,6 +39,7 @@ private:
     void Answer(HWND box);
 
     std::string screenshot_;
+    int answer_;
     UINT_PTR timer_ = 0;
     std::vector<SeenBox> seen_;
     bool answering_ = false;
