@@ -33,7 +33,7 @@ struct ServerCase {
     const char* Name;
     const char* Listener;   // of the fixture
     const char* Security;   // the [SMTP] setting
-    const char* Mechanism;  // the login as Postfix logs it
+    const char* Mechanism;  // the login as Postfix logs it: PLAIN wherever offered
 };
 
 void PrintTo(const ServerCase& c, std::ostream* os) { *os << c.Name; }
@@ -97,8 +97,8 @@ TEST_P(PostfixDelivery, DeliversAndPostfixLogsNoComplaint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Listeners, PostfixDelivery,
-                         testing::Values(ServerCase{"PlainLoginOverStarttls", "plainlogin-starttls", "auto", "LOGIN"},
-                                         ServerCase{"PlainLoginOverTls", "plainlogin-tls", "tls", "LOGIN"}),
+                         testing::Values(ServerCase{"PlainLoginOverStarttls", "plainlogin-starttls", "auto", "PLAIN"},
+                                         ServerCase{"PlainLoginOverTls", "plainlogin-tls", "tls", "PLAIN"}),
                          [](const testing::TestParamInfo<ServerCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace
