@@ -15,6 +15,7 @@ with "auth_mechanisms = plain login". Postfix listens on 127.0.0.1 only, on free
   plain-tls              the same in TLS from the first byte, as an smtps port
   plainlogin-starttls    the same two over the "plainlogin" Dovecot
   plainlogin-tls
+  loginonly-tls          TLS from the first byte, the "plainlogin" Dovecot, AUTH LOGIN alone offered
 
 Mail to any address @example.org goes into the one Maildir mail/inbox/, and its Delivered-To
 header names the address (so each test case finds its own by sending to an address of its own);
@@ -39,7 +40,16 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-LISTENERS = ("relay", "plain-starttls", "plain-tls", "plainlogin-starttls", "plainlogin-tls")
+# The listeners with a login: the Dovecot behind each, TLS from the first byte or after STARTTLS,
+# and the mechanisms Postfix offers of Dovecot's (empty: all).
+SUBMISSION = {
+    "plain-starttls": ("plain", "starttls", ""),
+    "plain-tls": ("plain", "tls", ""),
+    "plainlogin-starttls": ("plainlogin", "starttls", ""),
+    "plainlogin-tls": ("plainlogin", "tls", ""),
+    "loginonly-tls": ("plainlogin", "tls", "login"),
+}
+LISTENERS = ("relay",) + tuple(SUBMISSION)
 # Dovecot's default user names are ASCII; a password may be any UTF-8.
 USERS = (("engineer", "pa55-w0rd"), ("inzhener", "Секрет-42"))
 MAIL_UID = pwd.getpwnam("nobody").pw_uid
@@ -117,6 +127,8 @@ def main_cf(root):
         "biff = no",
         "smtpd_banner = $myhostname ESMTP",
         "smtpd_tls_security_level = may",
+        # Each session logs whether it was encrypted.
+        "smtpd_tls_loglevel = 1",
         "smtpd_tls_cert_file = %s/certs/good.pem" % root,
         "smtpd_tls_key_file = %s/certs/good.key" % root,
         "smtpd_sasl_type = dovecot",
@@ -160,8 +172,7 @@ postlog   unix-dgram n  -       n       -       1       postlogd
              "  -o smtpd_tls_cert_file=%s/certs/selfsigned.pem" % root,
              "  -o smtpd_tls_key_file=%s/certs/selfsigned.key" % root]
     submission = []
-    for name in LISTENERS[1:]:
-        dovecot, mode = name.split("-")
+    for name, (dovecot, mode, mechanisms) in SUBMISSION.items():
         submission += ["127.0.0.1:%d inet n - n - - smtpd" % ports[name],
                        "  -o syslog_name=postfix/" + name,
                        "  -o smtpd_sasl_auth_enable=yes",
@@ -170,6 +181,8 @@ postlog   unix-dgram n  -       n       -       1       postlogd
                        "  -o smtpd_recipient_restrictions=permit_sasl_authenticated,reject"]
         submission.append("  -o smtpd_tls_wrappermode=yes" if mode == "tls"
                           else "  -o smtpd_tls_security_level=encrypt")
+        if mechanisms:
+            submission.append("  -o smtpd_sasl_mechanism_filter=" + mechanisms)
     return internal + "\n".join(relay + submission) + "\n"
 
 

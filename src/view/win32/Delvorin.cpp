@@ -13,13 +13,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
     InitCommonControlsEx(&controls);
 
-    int exitCode = 0;
-    {
-        win32view::DesktopProgram program;
-        program.Show();
-        exitCode = program.Run();
-        program.Finish();
-    }
+    const int exitCode = win32view::RunDesktopProgram();
     if (SUCCEEDED(com)) CoUninitialize();
     return exitCode;
 }

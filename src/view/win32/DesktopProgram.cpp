@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/Exception.h"
 #include "view/win32/Pictures.h"
 #include "view/win32/WideText.h"
 
@@ -60,6 +61,20 @@ void DesktopProgram::Finish() {
     ShowWindow(mainWindow_->Handle(), SW_HIDE);
     form_->Dispatch(&TForm1::FormDestroy);
     tray_->Remove();
+}
+
+int RunDesktopProgram(DesktopOptions options) {
+    std::unique_ptr<DesktopProgram> program;
+    try {
+        program = std::make_unique<DesktopProgram>(std::move(options));
+    } catch (const base::Exception& error) {
+        Win32UserDialogs().ShowError(error.Message());
+        return 1;
+    }
+    program->Show();
+    const int exitCode = program->Run();
+    program->Finish();
+    return exitCode;
 }
 
 }  // namespace win32view

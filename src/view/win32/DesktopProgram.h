@@ -27,6 +27,7 @@ struct DesktopOptions {
 class DesktopProgram {
 public:
     // Creates the main window (its creation event included), then the about window, hidden.
+    // Throws base::Exception when a window of the program cannot be created.
     explicit DesktopProgram(DesktopOptions options = DesktopOptions());
     ~DesktopProgram();
     DesktopProgram(const DesktopProgram&) = delete;
@@ -58,5 +59,9 @@ private:
     std::unique_ptr<TrayIcon> tray_;
     bool finished_ = false;
 };
+
+// The whole program: shown, run until it ends, finished; returns its exit code. A program that
+// cannot be put together shows why in the error box and ends with 1.
+int RunDesktopProgram(DesktopOptions options = DesktopOptions());
 
 }  // namespace win32view

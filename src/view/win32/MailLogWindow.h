@@ -4,32 +4,29 @@
 
 #include "app/MailLogBox.h"
 #include "view/win32/Fonts.h"
+#include "view/win32/OwnedWindow.h"
 
 namespace win32view {
 
-class MailLogWindow {
+class MailLogWindow final : public OwnedWindow {
 public:
-    // Created hidden; the model must outlive it.
+    // Created hidden; the model must outlive it. Throws base::Exception when a window cannot be created.
     explicit MailLogWindow(const TMailLogBox& model);
-    ~MailLogWindow();
-    MailLogWindow(const MailLogWindow&) = delete;
-    MailLogWindow& operator=(const MailLogWindow&) = delete;
+    ~MailLogWindow() override;
 
     // Shows what the model holds now, scrolled to the end, in front.
     void ShowLog();
 
-    HWND Handle() const { return window_; }
     HWND Text() const { return text_; }
     HWND CloseButton() const { return close_; }
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Layout();
 
     const TMailLogBox& model_;
     WindowFonts fonts_;
     HFONT fixed_ = nullptr;
-    HWND window_ = nullptr;
     HWND text_ = nullptr;
     HWND close_ = nullptr;
 };

@@ -41,16 +41,6 @@ std::wstring MemoText(const TMemo& memo) {
     return text;
 }
 
-// Static texts break lines at "\n" only with CR LF.
-std::wstring LabelText(const std::string& cp1251) {
-    std::wstring text;
-    for (const wchar_t c : ToWide(cp1251)) {
-        if (c == L'\n') text += L'\r';
-        text += c;
-    }
-    return text;
-}
-
 }  // namespace
 
 MainWindow::MainWindow(TForm1& model)
@@ -58,22 +48,15 @@ MainWindow::MainWindow(TForm1& model)
       banner_(BannerPicture()),
       aboutPicture_(AboutPicture()),
       face_(GetSysColorBrush(COLOR_BTNFACE)) {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kWindowClass;
-    windowClass.hIcon = ProgramIcon(GetSystemMetrics(SM_CXICON));
-    windowClass.hIconSm = ProgramIcon(GetSystemMetrics(SM_CXSMICON));
-    RegisterClassExW(&windowClass);
-
+    WindowClass windowClass;
+    windowClass.name = kWindowClass;
+    windowClass.background = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.icon = ProgramIcon(GetSystemMetrics(SM_CXICON));
+    windowClass.smallIcon = ProgramIcon(GetSystemMetrics(SM_CXSMICON));
     RECT frame{0, 0, kClientWidth, kClientHeight};
     AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
-    window_ = CreateWindowExW(0, kWindowClass, ToWide(model_.Caption).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this);
+    CreateOwnWindow(windowClass, {kStyle, 0, ToWide(model_.Caption), CW_USEDEFAULT, CW_USEDEFAULT,
+                                  frame.right - frame.left, frame.bottom - frame.top, nullptr, 0});
     CreateControls();
 
     model_.OnChanged = [this](const std::string& controlName) {
@@ -95,31 +78,16 @@ MainWindow::MainWindow(TForm1& model)
 
 MainWindow::~MainWindow() {
     model_.OnChanged = nullptr;
-    if (tooltip_ != nullptr) DestroyWindow(tooltip_);
-    if (window_ != nullptr) {
-        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-        DestroyWindow(window_);
-    }
+    tooltips_.reset();
+    DestroyOwnWindow();
 }
 
 HWND MainWindow::AddControl(const wchar_t* windowClass, const std::string& text, DWORD style, DWORD exStyle, int id,
                             int x, int y, int width, int height, HFONT font) {
-    HWND control = CreateWindowExW(exStyle, windowClass, LabelText(text).c_str(), WS_CHILD | WS_VISIBLE | style, x, y,
-                                   width, height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                   GetModuleHandleW(nullptr), nullptr);
+    HWND control = CreateControl(
+        windowClass, {WS_CHILD | WS_VISIBLE | style, exStyle, ToWideLabel(text), x, y, width, height, Handle(), id});
     UseFont(control, font);
     return control;
-}
-
-void MainWindow::AddHint(HWND control, const std::string& text) {
-    std::wstring wide = ToWide(text);
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof(tool);
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = window_;
-    tool.uId = reinterpret_cast<UINT_PTR>(control);
-    tool.lpszText = wide.data();  // the tooltip keeps a copy
-    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 // Places and sizes as the desktop view on Linux lays them out, so both show the same window.
@@ -160,16 +128,13 @@ void MainWindow::CreateControls() {
     AddControl(L"BUTTON", model_.Button2.Caption, WS_TABSTOP | BS_PUSHBUTTON, 0, kButton2, 448, 358, 110, 22, regular);
     ShowStatus();
 
-    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
-                               GetModuleHandleW(nullptr), nullptr);
-    SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
-    AddHint(Item(kImage2), model_.Image2.Hint);
-    AddHint(window_, model_.Hint);
+    tooltips_ = std::make_unique<Tooltips>(Handle());
+    tooltips_->Add(Item(kImage2), ToWide(model_.Image2.Hint));
+    tooltips_->Add(Handle(), ToWide(model_.Hint));
     const TEdit* fields[] = {&model_.Edit2, &model_.Edit3, &model_.Edit4, &model_.Edit5, &model_.Edit8, &model_.Edit9};
     const int numbers[] = {2, 3, 4, 5, 8, 9};
     for (int i = 0; i < 6; ++i)
-        if (!fields[i]->Hint.empty()) AddHint(Item(static_cast<Control>(kEdit1 + numbers[i] - 1)), fields[i]->Hint);
+        if (!fields[i]->Hint.empty()) tooltips_->Add(Item(static_cast<Control>(kEdit1 + numbers[i] - 1)), ToWide(fields[i]->Hint));
 }
 
 void MainWindow::PlaceBottomRow(bool withStatus) {
@@ -183,12 +148,12 @@ void MainWindow::PlaceBottomRow(bool withStatus) {
         SetWindowPos(Item(place.id), nullptr, place.x, place.y + shift, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     RECT frame{0, 0, kClientWidth, kClientHeight + shift};
     AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
-    SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+    SetWindowPos(Handle(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void MainWindow::ShowStatus() {
-    const std::wstring text = LabelText(model_.StatusText());
+    const std::wstring text = ToWideLabel(model_.StatusText());
     HWND status = Item(kStatusLine);
     // Its own flag: the window itself may not be shown yet.
     const bool shown = (GetWindowLongPtrW(status, GWL_STYLE) & WS_VISIBLE) != 0;
@@ -212,40 +177,40 @@ void MainWindow::Centre() {
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     RECT frame{};
-    GetWindowRect(window_, &frame);
+    GetWindowRect(Handle(), &frame);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    SetWindowPos(window_, nullptr, work.left + (work.right - work.left - width) / 2,
+    SetWindowPos(Handle(), nullptr, work.left + (work.right - work.left - width) / 2,
                  work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void MainWindow::FollowModelVisibility() {
     if (!model_.Visible()) {
-        ShowWindow(window_, SW_HIDE);
+        ShowWindow(Handle(), SW_HIDE);
         return;
     }
     if (firstShow_) {
         firstShow_ = false;
         Centre();
-        ShowWindow(window_, SW_SHOW);
+        ShowWindow(Handle(), SW_SHOW);
         SetFocus(Item(kButton2));
         lastFocus_ = Item(kButton2);
     } else {
-        ShowWindow(window_, IsIconic(window_) ? SW_RESTORE : SW_SHOW);
+        ShowWindow(Handle(), IsIconic(Handle()) ? SW_RESTORE : SW_SHOW);
     }
-    SetForegroundWindow(window_);
+    SetForegroundWindow(Handle());
 }
 
 void MainWindow::Restore() {
-    if (IsIconic(window_) || !IsWindowVisible(window_)) ShowWindow(window_, SW_RESTORE);
-    SetForegroundWindow(window_);
+    if (IsIconic(Handle()) || !IsWindowVisible(Handle())) ShowWindow(Handle(), SW_RESTORE);
+    SetForegroundWindow(Handle());
 }
 
-void MainWindow::RequestQuit() { PostMessageW(window_, kQuit, 0, 0); }
+void MainWindow::RequestQuit() { PostMessageW(Handle(), kQuit, 0, 0); }
 
 bool MainWindow::PreTranslate(MSG& message) {
-    if (window_ == nullptr || !IsWindowVisible(window_)) return false;
-    return IsDialogMessageW(window_, &message) != FALSE;
+    if (Handle() == nullptr || !IsWindowVisible(Handle())) return false;
+    return IsDialogMessageW(Handle(), &message) != FALSE;
 }
 
 void MainWindow::ShowField(const std::string& controlName) {
@@ -300,18 +265,7 @@ void MainWindow::OnCommand(int id, int code, HWND control) {
     }
 }
 
-LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* created = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created->lpCreateParams));
-        static_cast<MainWindow*>(created->lpCreateParams)->window_ = window;
-    }
-    auto* view = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (view == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-    return view->Handle(message, wParam, lParam);
-}
-
-LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
             OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
@@ -346,17 +300,17 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             // Focus goes back to the control that had it, as in a dialog.
             if (LOWORD(wParam) == WA_INACTIVE) {
                 HWND focus = GetFocus();
-                if (focus != nullptr && IsChild(window_, focus)) lastFocus_ = focus;
+                if (focus != nullptr && IsChild(Handle(), focus)) lastFocus_ = focus;
             } else if (lastFocus_ != nullptr && IsWindow(lastFocus_)) {
                 SetFocus(lastFocus_);
                 return 0;
             }
             break;
         case WM_SIZE:
-            if (wParam == SIZE_MINIMIZED && model_.Visible()) PostMessageW(window_, kMinimized, 0, 0);
+            if (wParam == SIZE_MINIMIZED && model_.Visible()) PostMessageW(Handle(), kMinimized, 0, 0);
             break;
         case kMinimized:
-            if (IsIconic(window_) && model_.Visible()) model_.Dispatch(&TForm1::RzTrayIcon1MinimizeApp);
+            if (IsIconic(Handle()) && model_.Visible()) model_.Dispatch(&TForm1::RzTrayIcon1MinimizeApp);
             return 0;
         case kQuit:
             PostQuitMessage(0);
@@ -370,7 +324,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             break;
     }
-    return DefWindowProcW(window_, message, wParam, lParam);
+    return DefaultMessage(message, wParam, lParam);
 }
 
 }  // namespace win32view

@@ -3,15 +3,18 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/Unit1.h"
 #include "view/win32/Fonts.h"
+#include "view/win32/OwnedWindow.h"
 #include "view/win32/Pictures.h"
+#include "view/win32/Tooltips.h"
 
 namespace win32view {
 
-class MainWindow {
+class MainWindow final : public OwnedWindow {
 public:
     // Control identifiers, also what tests look the controls up by.
     enum Control : int {
@@ -38,14 +41,12 @@ public:
     static constexpr int kStatusBand = 50;
 
     // The view takes the model's OnChanged; the model must outlive it. The window starts hidden.
+    // Throws base::Exception when a window or control cannot be created.
     explicit MainWindow(TForm1& model);
-    ~MainWindow();
-    MainWindow(const MainWindow&) = delete;
-    MainWindow& operator=(const MainWindow&) = delete;
+    ~MainWindow() override;
 
-    HWND Handle() const { return window_; }
-    HWND Item(Control id) const { return GetDlgItem(window_, id); }
-    HWND Tooltip() const { return tooltip_; }
+    HWND Item(Control id) const { return GetDlgItem(Handle(), id); }
+    HWND Tooltip() const { return tooltips_->Handle(); }
 
     // Shows or hides the window as the model says; the first showing centres it and gives
     // "Выход" the focus.
@@ -64,12 +65,10 @@ public:
     bool PreTranslate(MSG& message);
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void CreateControls();
     HWND AddControl(const wchar_t* windowClass, const std::string& text, DWORD style, DWORD exStyle, int id, int x,
                     int y, int width, int height, HFONT font);
-    void AddHint(HWND control, const std::string& text);
     void OnCommand(int id, int code, HWND control);
     void ShowField(const std::string& controlName);
     void ShowMemo();
@@ -83,8 +82,7 @@ private:
     Picture banner_;
     Picture aboutPicture_;
     HBRUSH face_;
-    HWND window_ = nullptr;
-    HWND tooltip_ = nullptr;
+    std::unique_ptr<Tooltips> tooltips_;
     HWND lastFocus_ = nullptr;
     bool firstShow_ = true;
     bool typing_ = false;   // the change being reported came from this view

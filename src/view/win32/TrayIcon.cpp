@@ -15,21 +15,16 @@ constexpr UINT kIconId = 1;
 
 TrayIcon::TrayIcon(HICON icon, std::wstring hint) : icon_(icon), hint_(std::move(hint)) {
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = kWindowClass;
-    RegisterClassW(&windowClass);
+    WindowClass windowClass;
+    windowClass.name = kWindowClass;
     // A top-level window, never shown: a message-only one would not hear the broadcast.
-    window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                              windowClass.hInstance, nullptr);
-    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    CreateOwnWindow(windowClass, {WS_POPUP, WS_EX_TOOLWINDOW, L"", 0, 0, 0, 0, nullptr, 0});
     menu_ = CreatePopupMenu();
 }
 
 TrayIcon::~TrayIcon() {
     Remove();
-    if (window_ != nullptr) DestroyWindow(window_);
+    DestroyOwnWindow();
     if (menu_ != nullptr) DestroyMenu(menu_);
 }
 
@@ -55,18 +50,18 @@ void TrayIcon::ShowMenu() {
     POINT at{};
     GetCursorPos(&at);
     // The menu closes when the user clicks elsewhere only if its window is in front.
-    SetForegroundWindow(window_);
+    SetForegroundWindow(Handle());
     const int chosen = static_cast<int>(
-        TrackPopupMenu(menu_, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, window_, nullptr));
-    PostMessageW(window_, WM_NULL, 0, 0);
+        TrackPopupMenu(menu_, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, Handle(), nullptr));
+    PostMessageW(Handle(), WM_NULL, 0, 0);
     // Queued: an entry that ends the program or opens a modal box must not run inside the menu's loop.
-    if (chosen > 0) PostMessageW(window_, kMenuCommand, static_cast<WPARAM>(chosen), 0);
+    if (chosen > 0) PostMessageW(Handle(), kMenuCommand, static_cast<WPARAM>(chosen), 0);
 }
 
 bool TrayIcon::Notify(DWORD operation) {
     NOTIFYICONDATAW data{};
     data.cbSize = sizeof(data);
-    data.hWnd = window_;
+    data.hWnd = Handle();
     data.uID = kIconId;
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = kCallbackMessage;
@@ -91,26 +86,23 @@ void TrayIcon::Refresh(HICON icon) {
     if (shown_ && !Notify(NIM_MODIFY)) Show();
 }
 
-LRESULT CALLBACK TrayIcon::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* tray = reinterpret_cast<TrayIcon*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (tray != nullptr) {
-        if (message == kCallbackMessage && wParam == kIconId) {
-            if (LOWORD(lParam) == WM_LBUTTONUP && tray->OnRestore) tray->OnRestore();
-            if (LOWORD(lParam) == WM_RBUTTONUP) tray->ShowMenu();
-            return 0;
-        }
-        if (message == kMenuCommand) {
-            const size_t index = static_cast<size_t>(wParam) - 1;
-            if (index < tray->menuActions_.size() && tray->menuActions_[index]) tray->menuActions_[index]();
-            return 0;
-        }
-        if (tray->taskbarCreated_ != 0 && message == tray->taskbarCreated_) {
-            // A new taskbar knows nothing of the icon.
-            if (tray->shown_) tray->Show();
-            return 0;
-        }
+LRESULT TrayIcon::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kCallbackMessage && wParam == kIconId) {
+        if (LOWORD(lParam) == WM_LBUTTONUP && OnRestore) OnRestore();
+        if (LOWORD(lParam) == WM_RBUTTONUP) ShowMenu();
+        return 0;
     }
-    return DefWindowProcW(window, message, wParam, lParam);
+    if (message == kMenuCommand) {
+        const size_t index = static_cast<size_t>(wParam) - 1;
+        if (index < menuActions_.size() && menuActions_[index]) menuActions_[index]();
+        return 0;
+    }
+    if (taskbarCreated_ != 0 && message == taskbarCreated_) {
+        // A new taskbar knows nothing of the icon.
+        if (shown_) Show();
+        return 0;
+    }
+    return DefaultMessage(message, wParam, lParam);
 }
 
 }  // namespace win32view

@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "view/win32/OwnedWindow.h"
+
 namespace win32view {
 
-class TrayIcon {
+class TrayIcon final : public OwnedWindow {
 public:
+    // Throws base::Exception when its window cannot be created.
     TrayIcon(HICON icon, std::wstring hint);
-    ~TrayIcon();
-    TrayIcon(const TrayIcon&) = delete;
-    TrayIcon& operator=(const TrayIcon&) = delete;
+    ~TrayIcon() override;
 
     // Runs on a left click.
     std::function<void()> OnRestore;
@@ -37,17 +38,16 @@ public:
     bool Shown() const { return shown_; }
     const std::wstring& Hint() const { return hint_; }
     // The window whose callback message carries the icon's mouse events.
-    HWND Window() const { return window_; }
+    HWND Window() const { return Handle(); }
     static constexpr UINT kCallbackMessage = WM_APP + 10;
     // A menu entry chosen, run after the menu's own loop has ended.
     static constexpr UINT kMenuCommand = WM_APP + 11;
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool Notify(DWORD operation);
     void ShowMenu();
 
-    HWND window_ = nullptr;
     HICON icon_;
     std::wstring hint_;
     UINT taskbarCreated_ = 0;

@@ -22,4 +22,13 @@ std::string FromWide(std::wstring_view text) {
     return bytes;
 }
 
+std::wstring ToWideLabel(std::string_view cp1251) {
+    std::wstring text;
+    for (const wchar_t c : ToWide(cp1251)) {
+        if (c == L'\n') text += L'\r';
+        text += c;
+    }
+    return text;
+}
+
 }  // namespace win32view

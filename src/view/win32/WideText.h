@@ -12,5 +12,7 @@ inline constexpr unsigned kModelCodePage = 1251;
 std::wstring ToWide(std::string_view cp1251);
 // Characters the code page lacks become "?".
 std::string FromWide(std::wstring_view text);
+// For a static control, which breaks lines at "\n" only with CR LF.
+std::wstring ToWideLabel(std::string_view cp1251);
 
 }  // namespace win32view

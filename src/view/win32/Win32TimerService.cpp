@@ -24,7 +24,7 @@ public:
 
     void Start(int intervalMs) override {
         // SetTimer on the same id replaces the count, so it starts afresh.
-        running_ = SetTimer(service_.window_, id_, static_cast<UINT>(intervalMs), nullptr) != 0;
+        running_ = SetTimer(service_.Handle(), id_, static_cast<UINT>(intervalMs), nullptr) != 0;
         pending_ = false;
         ++generation_;
     }
@@ -33,7 +33,7 @@ public:
         running_ = false;
         pending_ = false;
         ++generation_;
-        KillTimer(service_.window_, id_);
+        KillTimer(service_.Handle(), id_);
     }
 
     // generation is that of a pending tick, 0 for the count's own expiry.
@@ -54,7 +54,7 @@ public:
         inHandler_ = false;
         if (pending_ && running_) {
             pending_ = false;
-            PostMessageW(service_.window_, kPendingTick, id_, generation_);
+            PostMessageW(service_.Handle(), kPendingTick, id_, generation_);
         }
     }
 
@@ -69,19 +69,12 @@ private:
 };
 
 Win32TimerService::Win32TimerService() {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = kWindowClass;
-    RegisterClassW(&windowClass);  // fails harmlessly when a second service registers it again
-    window_ = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance,
-                              nullptr);
-    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    WindowClass windowClass;
+    windowClass.name = kWindowClass;
+    CreateOwnWindow(windowClass, {0, 0, L"", 0, 0, 0, 0, HWND_MESSAGE, 0});
 }
 
-Win32TimerService::~Win32TimerService() {
-    if (window_ != nullptr) DestroyWindow(window_);
-}
+Win32TimerService::~Win32TimerService() { DestroyOwnWindow(); }
 
 std::unique_ptr<platform::TimerHandle> Win32TimerService::CreateTimer(std::function<void()> onTick) {
     const UINT_PTR id = nextId_++;
@@ -95,13 +88,12 @@ void Win32TimerService::Deliver(UINT_PTR id, unsigned generation) {
     if (found != counts_.end()) found->second->Expired(generation);
 }
 
-LRESULT CALLBACK Win32TimerService::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* service = reinterpret_cast<Win32TimerService*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (service != nullptr && (message == WM_TIMER || message == kPendingTick)) {
-        service->Deliver(static_cast<UINT_PTR>(wParam), message == WM_TIMER ? 0 : static_cast<unsigned>(lParam));
+LRESULT Win32TimerService::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER || message == kPendingTick) {
+        Deliver(static_cast<UINT_PTR>(wParam), message == WM_TIMER ? 0 : static_cast<unsigned>(lParam));
         return 0;
     }
-    return DefWindowProcW(window, message, wParam, lParam);
+    return DefaultMessage(message, wParam, lParam);
 }
 
 }  // namespace win32view

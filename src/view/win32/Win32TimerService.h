@@ -7,25 +7,25 @@
 #include <memory>
 
 #include "platform/Timers.h"
+#include "view/win32/OwnedWindow.h"
 
 namespace win32view {
 
-class Win32TimerService final : public platform::TimerService {
+class Win32TimerService final : public platform::TimerService, private OwnedWindow {
 public:
+    // Throws base::Exception when its window cannot be created: counts that never tick must not
+    // pass for a running program.
     Win32TimerService();
     ~Win32TimerService() override;
-    Win32TimerService(const Win32TimerService&) = delete;
-    Win32TimerService& operator=(const Win32TimerService&) = delete;
 
     std::unique_ptr<platform::TimerHandle> CreateTimer(std::function<void()> onTick) override;
 
     class Count;
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Deliver(UINT_PTR id, unsigned generation);
 
-    HWND window_ = nullptr;
     UINT_PTR nextId_ = 1;
     std::map<UINT_PTR, Count*> counts_;
 };

@@ -18,9 +18,6 @@
 
 namespace {
 
-// A user of the fixture's Dovecot (tools/postfix_fixture.py).
-const char* const Login = "engineer";
-const char* const Password = "pa55-w0rd";
 
 std::string RandomBytes(std::size_t size) {
     std::mt19937 random(20270101);
@@ -33,8 +30,13 @@ struct ServerCase {
     const char* Name;
     const char* Listener;   // of the fixture
     const char* Security;   // the [SMTP] setting
+    const char* Login;      // a user of the fixture's Dovecot (tools/postfix_fixture.py)
+    const char* Password;   // UTF-8
     const char* Mechanism;  // the login as Postfix logs it: PLAIN wherever offered
 };
+
+const char* const Engineer = "engineer";
+const char* const EngineersPassword = "pa55-w0rd";
 
 void PrintTo(const ServerCase& c, std::ostream* os) { *os << c.Name; }
 
@@ -44,7 +46,7 @@ protected:
         if (!servers_.SkipReason().empty()) GTEST_SKIP() << servers_.SkipReason();
     }
 
-    delivery::UsrMail Job(const std::string& listener, const std::string& security) const {
+    delivery::UsrMail Job(const ServerCase& c) const {
         delivery::UsrMail mail;
         mail.Lines.Add(base::W("Пополнение прошло успешно"));
         mail.Lines.Add(base::W(".строка с точки"));
@@ -52,14 +54,14 @@ protected:
         mail.ClientName = base::W("ООО Ромашка");
         mail.Sender = "kplus@example.org";
         mail.Recipient = recipient_;
-        mail.Server = "127.0.0.1:" + std::to_string(servers_.Port(listener));
+        mail.Server = "127.0.0.1:" + std::to_string(servers_.Port(c.Listener));
         mail.Subject = base::W("USR ООО Ромашка_01.01.2027");
         mail.AttachPath = usr_;
         mail.Attach = true;
-        mail.Login = Login;
-        mail.Password = Password;
+        mail.Login = c.Login;
+        mail.Password = base::W(c.Password);
         mail.UseLogin = true;
-        mail.Security = security;
+        mail.Security = c.Security;
         return mail;
     }
 
@@ -79,7 +81,7 @@ protected:
 
 TEST_P(PostfixDelivery, DeliversAndPostfixLogsNoComplaint) {
     const ServerCase& c = GetParam();
-    delivery::SendUsrMail(Job(c.Listener, c.Security), Seams());
+    delivery::SendUsrMail(Job(c), Seams());
 
     const std::string message = servers_.WaitForMessage(recipient_, 20000);
     const auto check = support::CheckMail(
@@ -90,15 +92,20 @@ TEST_P(PostfixDelivery, DeliversAndPostfixLogsNoComplaint) {
 
     std::string log;
     for (const std::string& line : servers_.DeliveryLog(recipient_, 20000)) log += line + "\n";
-    EXPECT_NE(log.find("sasl_method=" + std::string(c.Mechanism) + ", sasl_username=" + Login), std::string::npos)
+    EXPECT_NE(log.find("TLS connection established"), std::string::npos) << log;
+    EXPECT_NE(log.find("sasl_method=" + std::string(c.Mechanism) + ", sasl_username=" + c.Login), std::string::npos)
         << log;
     EXPECT_EQ(log.find("warning:"), std::string::npos) << log;
     EXPECT_EQ(log.find("lost connection"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Listeners, PostfixDelivery,
-                         testing::Values(ServerCase{"PlainLoginOverStarttls", "plainlogin-starttls", "auto", "PLAIN"},
-                                         ServerCase{"PlainLoginOverTls", "plainlogin-tls", "tls", "PLAIN"}),
+                         testing::Values(ServerCase{"PlainLoginOverStarttls", "plainlogin-starttls", "auto", Engineer,
+                                                    EngineersPassword, "PLAIN"},
+                                         ServerCase{"PlainLoginOverTls", "plainlogin-tls", "tls", Engineer,
+                                                    EngineersPassword, "PLAIN"},
+                                         ServerCase{"LoginOnlyOverTls", "loginonly-tls", "tls", Engineer,
+                                                    EngineersPassword, "LOGIN"}),
                          [](const testing::TestParamInfo<ServerCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace
