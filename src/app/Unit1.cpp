@@ -440,7 +440,8 @@ std::string MailSettingsRefusal(const std::string& server, const std::string& se
     // A host name never holds a blank or a control character; the design text "smtp сервер" is not one either.
     if (delivery::HasControlOrBlank(server)) return W("Имя SMTP сервера введено некорректно!");
     try {
-        delivery::ParseServerField(server, delivery::MailPort);
+        if (!delivery::IsServerHost(delivery::ParseServerField(server, delivery::MailPort).Host))
+            return W("Имя SMTP сервера введено некорректно!");
     } catch (const base::EConvertError&) {
         return W("Порт SMTP сервера введен некорректно!");
     }

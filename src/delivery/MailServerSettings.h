@@ -18,9 +18,13 @@ struct MailServerAddress {
 // refuses such a field; a job started from the settings finds no such host.
 bool HasControlOrBlank(const std::string& text);
 
-// "host" or "host:port" (a name or a dotted address; a port from 1 to 65535). Without a port,
-// defaultPort. Raises base::EConvertError for a port that is not one.
+// "host" or "host:port" (a name or a dotted address; a port from 1 to 65535), "[v6address]" or
+// "[v6address]:port", or a bare IPv6 address (two colons or more), which takes no port. Without a
+// port, defaultPort. Raises base::EConvertError for a port that is not one.
 MailServerAddress ParseServerField(const std::string& text, std::uint16_t defaultPort);
+
+// A host the field can name: a name or dotted address without ":", "[" or "]", or an IPv6 address.
+bool IsServerHost(const std::string& host);
 
 // The settings' texts as a file holds them when they were never changed.
 inline constexpr const char* DefaultSecurity = "auto";

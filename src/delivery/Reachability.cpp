@@ -13,7 +13,7 @@ using Clock = std::chrono::steady_clock;
 // and ends by the shared deadline. Destroying it stops and joins it.
 class PortFallback {
 public:
-    PortFallback(const platform::TcpProbe& probe, platform::Ipv4Address to, std::uint16_t port, Clock::time_point start)
+    PortFallback(const platform::TcpProbe& probe, platform::IpAddress to, std::uint16_t port, Clock::time_point start)
         : thread_([this, &probe, to, port, start](std::stop_token stop) {
               const auto deadline = start + std::chrono::milliseconds(EchoTimeoutMs);
               // Short sleeps rather than a condition variable: under Wine, a wake-up of the

@@ -1,10 +1,30 @@
 #include "platform/HostLookup.h"
 
+#include "platform/Socket.h"
+#include "platform/internal/SocketAddress.h"
+
 namespace platform {
 
-std::string DottedAddress(const Ipv4Address& a) {
-    return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." +
-           std::to_string(a[3]);
+namespace {
+
+class SystemHostResolver final : public HostResolver {
+public:
+    std::optional<IpAddress> FirstAddress(const std::string& host) const override {
+        // Before the system's lookup, which reads "010.1.0.1" as octal.
+        if (const auto numeric = ParseIpAddress(host)) return numeric;
+        const bool started = SocketLibraryStart();
+        const NameLookupResult found = internal::ResolveAll(host);
+        if (started) SocketLibraryStop();
+        if (found.Error != 0 || found.Addresses.empty()) return std::nullopt;
+        return ParseIpAddress(found.Addresses.front());
+    }
+};
+
+}  // namespace
+
+const HostResolver& SystemResolver() {
+    static const SystemHostResolver resolver;
+    return resolver;
 }
 
 }  // namespace platform

@@ -1,21 +1,18 @@
 #pragma once
-// Name lookup for the reachability check: a host name or dotted address to its first IPv4 address.
-#include <array>
-#include <cstdint>
+// Name lookup for the reachability check: a host name or numeric address to its first address.
 #include <optional>
 #include <string>
 
+#include "platform/IpAddress.h"
+
 namespace platform {
-
-using Ipv4Address = std::array<std::uint8_t, 4>;
-
-std::string DottedAddress(const Ipv4Address& address);
 
 class HostResolver {
 public:
     virtual ~HostResolver() = default;
-    // The first address the lookup gives; nothing when it gives none. A dotted address is itself.
-    virtual std::optional<Ipv4Address> FirstAddress(const std::string& host) const = 0;
+    // The first address the lookup gives, of either family; nothing when it gives none. A numeric
+    // address is itself.
+    virtual std::optional<IpAddress> FirstAddress(const std::string& host) const = 0;
 };
 
 const HostResolver& SystemResolver();

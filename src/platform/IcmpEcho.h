@@ -1,5 +1,5 @@
 #pragma once
-// One ICMP echo request and its round-trip time.
+// One ICMP echo request (ICMPv6 for an IPv6 address) and its round-trip time.
 #include <string>
 
 #include "platform/HostLookup.h"
@@ -14,7 +14,7 @@ struct EchoReply {
 class IcmpEcho {
 public:
     virtual ~IcmpEcho() = default;
-    virtual EchoReply Echo(const Ipv4Address& to, int dataBytes, int timeoutMs) const = 0;
+    virtual EchoReply Echo(const IpAddress& to, int dataBytes, int timeoutMs) const = 0;
 };
 
 // The machine's own echo.

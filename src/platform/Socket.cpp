@@ -1,5 +1,7 @@
 #include "platform/Socket.h"
 
+#include "platform/IpAddress.h"
+
 namespace platform {
 
 bool ParseDottedIPv4(std::string_view text, std::array<std::uint8_t, 4>& octets) {
@@ -33,18 +35,12 @@ std::string DottedIPv4(const std::array<std::uint8_t, 4>& octets) {
     return text;
 }
 
-bool IsLoopbackAddress(std::string_view ip) {
-    if (ip == "::1") return true;
-    constexpr std::string_view mapped = "::ffff:";
-    if (ip.size() > mapped.size() && ip.substr(0, mapped.size()) == mapped) ip.remove_prefix(mapped.size());
-    std::array<std::uint8_t, 4> octets{};
-    return ParseDottedIPv4(ip, octets) && octets[0] == 127;
-}
-
 bool SocketPeerIsLoopback(SocketId socket) {
     std::string ip;
     int port = 0;
-    return SocketPeerAddress(socket, ip, port) && IsLoopbackAddress(ip);
+    if (!SocketPeerAddress(socket, ip, port)) return false;
+    const std::optional<IpAddress> address = ParseIpAddress(ip);
+    return address && IsLoopbackAddress(*address);
 }
 
 }  // namespace platform

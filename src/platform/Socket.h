@@ -1,11 +1,14 @@
 #pragma once
-// TCP over IPv4 as the mail transport needs it. Error codes follow the Windows Sockets numbering on
+// TCP over IPv4 and IPv6 as the mail transport needs it. Error codes follow the Windows Sockets numbering on
 // every system, so that an error reads the same text wherever the program runs.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/IpAddress.h"
 
 namespace platform {
 
@@ -37,9 +40,10 @@ void SocketLibraryStop();
 int LastSocketError();
 
 // Each call returns -1 (NoSocket) on failure and leaves its code for LastSocketError().
-SocketId SocketOpenTcp();
-int SocketBind(SocketId socket, std::string_view dottedIp, int port);  // empty address: any local one
-int SocketConnect(SocketId socket, std::string_view dottedIp, int port);  // blocks until done
+// Addresses are numeric, of the socket's family: dotted IPv4 or IPv6 text.
+SocketId SocketOpenTcp(IpFamily family = IpFamily::V4);
+int SocketBind(SocketId socket, std::string_view ip, int port);  // empty address: any local IPv4 one
+int SocketConnect(SocketId socket, std::string_view ip, int port);  // blocks until done
 int SocketSetNoDelay(SocketId socket);
 // 1 when readable, 0 when the limit passed first, -1 on failure; a negative limit waits without end.
 int SocketWaitReadable(SocketId socket, int limitMs);
@@ -54,11 +58,10 @@ int SocketShutdownSend(SocketId socket);
 // reserved until SocketClose, so it cannot be reused under that call.
 int SocketInterrupt(SocketId socket);
 int SocketClose(SocketId socket);
-bool SocketLocalAddress(SocketId socket, std::string& dottedIp, int& port);
-bool SocketPeerAddress(SocketId socket, std::string& dottedIp, int& port);
-// 127.0.0.0/8, ::1 and IPv4-mapped 127.0.0.0/8: addresses of this machine itself.
-bool IsLoopbackAddress(std::string_view ip);
-// Whether the connected socket's peer is such an address; false when it cannot be told.
+bool SocketLocalAddress(SocketId socket, std::string& ip, int& port);
+bool SocketPeerAddress(SocketId socket, std::string& ip, int& port);
+// Whether the connected socket's peer is an address of this machine itself (IsLoopbackAddress);
+// false when it cannot be told.
 bool SocketPeerIsLoopback(SocketId socket);
 
 // The serving side, for the test counterparts (scripted peers, listeners that refuse or stall).
@@ -85,14 +88,14 @@ std::string DottedIPv4(const std::array<std::uint8_t, 4>& octets);
 
 struct NameLookupResult {
     int Error = 0;  // 0, or the socket error code (HostNotFound when the name is unknown)
-    std::string Address;  // the first IPv4 address, dotted
+    std::vector<std::string> Addresses;  // every address of both families, numeric, in the system's order
 };
 
 // Name lookup is a seam: tests put their own in place so that no result depends on the machine's resolver.
 class NameLookup {
 public:
     virtual ~NameLookup() = default;
-    virtual NameLookupResult LookupIPv4(const std::string& name) const = 0;
+    virtual NameLookupResult Lookup(const std::string& name) const = 0;
 };
 
 const NameLookup& SystemNameLookup();

@@ -11,7 +11,7 @@ class TcpProbe {
 public:
     virtual ~TcpProbe() = default;
     // The connect time in whole milliseconds, or -1 when refused, unanswered within timeoutMs or stopped.
-    virtual int ConnectMs(const Ipv4Address& to, std::uint16_t port, int timeoutMs, std::stop_token stop) const = 0;
+    virtual int ConnectMs(const IpAddress& to, std::uint16_t port, int timeoutMs, std::stop_token stop) const = 0;
 };
 
 const TcpProbe& SystemTcpProbe();

@@ -34,47 +34,88 @@ void TIdIOHandlerSocket::SetSendTimeout(int limitMs) {
     if (Connected()) binding_->SetSendTimeout(limitMs);
 }
 
-std::string TIdIOHandlerSocket::ResolveHost(const std::string& host) {
-    if (base::SameText(host, "LOCALHOST")) return "127.0.0.1";
-    if (platform::IsDottedIPv4(host)) return host;
+std::vector<std::string> TIdIOHandlerSocket::ResolveHost(const std::string& host) {
+    if (base::SameText(host, "LOCALHOST")) return {"127.0.0.1"};
+    if (platform::ParseIpAddress(host)) return {host};
     ReportStatus(TIdStatus::hsResolving, host);
-    const platform::NameLookupResult found = TIdStack::NameLookup().LookupIPv4(host);
+    platform::NameLookupResult found = TIdStack::NameLookup().Lookup(host);
     if (found.Error != 0) throw EIdSocketError(found.Error);
-    if (found.Address.empty()) throw EIdSocketError(platform::sockerr::HostNotFound);
-    return found.Address;
+    if (found.Addresses.empty()) throw EIdSocketError(platform::sockerr::HostNotFound);
+    return std::move(found.Addresses);
 }
+
+namespace {
+
+platform::IpFamily FamilyOf(const std::string& address) {
+    const auto parsed = platform::ParseIpAddress(address);
+    return parsed ? parsed->Family : platform::IpFamily::V4;
+}
+
+// A local address to bind to can only reach addresses of its own family.
+std::vector<std::string> ReachableFrom(const std::string& boundIP, std::vector<std::string> addresses) {
+    const auto bound = platform::ParseIpAddress(boundIP);
+    if (!bound) return addresses;
+    std::vector<std::string> same;
+    for (const std::string& address : addresses) {
+        if (FamilyOf(address) == bound->Family) same.push_back(address);
+    }
+    return same.empty() ? addresses : same;
+}
+
+}  // namespace
 
 void TIdIOHandlerSocket::ConnectSocket(const std::string& host, int port, int timeout, const std::string& boundIP,
                                        int boundPort) {
     if (!binding_) Open();
-    binding_->AllocateSocket();
-    binding_->Bind(boundIP, boundPort);
-    const std::string address = ResolveHost(host);
-    binding_->SetPeer(address, port);
-    if (!UseNagle) binding_->SetNoDelay();
-    ReportStatus(TIdStatus::hsConnecting, address);
-    if (timeout == 0 || (timeout < 0 && timeout != -2)) binding_->Connect();
-    else WaitForConnectThread(timeout);
+    const std::vector<std::string> addresses = ReachableFrom(boundIP, ResolveHost(host));
+    const bool blocking = timeout == 0 || (timeout < 0 && timeout != -2);
+    // The addresses are tried in the lookup's order, all within the one time-out.
+    int remaining = timeout;
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        try {
+            binding_->AllocateSocket(FamilyOf(addresses[i]));
+            binding_->Bind(boundIP, boundPort);
+            binding_->SetPeer(addresses[i], port);
+            if (!UseNagle) binding_->SetNoDelay();
+            ReportStatus(TIdStatus::hsConnecting, addresses[i]);
+            if (blocking) binding_->Connect();
+            else WaitForConnectThread(remaining);
+            break;
+        } catch (const EIdConnectTimeout&) {
+            throw;
+        } catch (const EIdException&) {
+            const bool timeLeft = timeout <= 0 || remaining > 0;
+            if (i + 1 == addresses.size() || !timeLeft) throw;
+        }
+    }
     binding_->UpdateBindingLocal();
     binding_->UpdateBindingPeer();
 }
 
-void TIdIOHandlerSocket::WaitForConnectThread(int timeout) {
+void TIdIOHandlerSocket::WaitForConnectThread(int& timeout) {
     TIdConnectThread thread(binding_->Handle(), binding_->PeerIP, binding_->PeerPort);
     thread.Start();
     const int step = ConnectWaitStep;
     const bool unlimited = timeout == -2;
     int remaining = unlimited ? step + 1 : timeout;
     const std::function<bool(int)> waitForThread = [&thread](int ms) { return thread.WaitForTerminated(ms); };
+    // What is left of a limited wait goes back to the caller, for the next address.
+    const auto spend = [&](int ms) {
+        if (!unlimited) timeout -= ms;
+    };
     while (remaining > step) {
         ConnectWaitSleep(step, waitForThread);
+        spend(step);
         remaining = unlimited ? step + 1 : remaining - step;
         if (thread.Terminated()) {
             remaining = 0;
             break;
         }
     }
-    if (remaining > 0) ConnectWaitSleep(remaining, waitForThread);
+    if (remaining > 0) {
+        ConnectWaitSleep(remaining, waitForThread);
+        spend(remaining);
+    }
     if (thread.TryTerminate()) {
         // The thread may still be blocked in connect: wake it and let it end before the
         // descriptor is released, or a new open could reuse the number under it.

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "transport/IdIOHandler.h"
 #include "transport/IdSocketHandle.h"
@@ -40,8 +41,10 @@ public:
     static constexpr int ConnectWaitStep = 125;
 
 private:
-    std::string ResolveHost(const std::string& host);
-    void WaitForConnectThread(int timeout);
+    // The addresses to try, in order.
+    std::vector<std::string> ResolveHost(const std::string& host);
+    // timeout: a limit in ms, which the wait lowers by the time it spent, or -2 for none.
+    void WaitForConnectThread(int& timeout);
 
     std::unique_ptr<TIdSocketHandle> binding_;
     std::unique_ptr<TIdSocksInfo> socksInfo_;

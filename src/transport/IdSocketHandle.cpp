@@ -6,17 +6,19 @@
 
 TIdSocketHandle::~TIdSocketHandle() { CloseSocket(); }
 
-void TIdSocketHandle::AllocateSocket() {
+void TIdSocketHandle::AllocateSocket(platform::IpFamily family) {
     CloseSocket();
-    const platform::SocketId socket = platform::SocketOpenTcp();
+    const platform::SocketId socket = platform::SocketOpenTcp(family);
     if (socket == platform::NoSocket) throw EIdInvalidSocket();
     handle_ = socket;
     allocated_ = true;
+    family_ = family;
     sendTimeout_ = 0;
 }
 
 void TIdSocketHandle::Bind(const std::string& ip, int port) {
-    if (platform::SocketBind(handle_, ip, port) == 0) return;
+    const std::string any = family_ == platform::IpFamily::V6 ? "::" : "";
+    if (platform::SocketBind(handle_, ip.empty() ? any : ip, port) == 0) return;
     const int code = platform::LastSocketError();
     if (code == platform::sockerr::AddressInUse) throw EIdCouldNotBindSocket();
     throw EIdSocketError(code);

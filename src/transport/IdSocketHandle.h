@@ -16,8 +16,10 @@ public:
     platform::SocketId Handle() const noexcept { return handle_; }
 
     // Closes any socket still held first; raises EIdInvalidSocket.
-    void AllocateSocket();
-    // Raises EIdCouldNotBindSocket when the address is in use, else EIdSocketError.
+    void AllocateSocket(platform::IpFamily family = platform::IpFamily::V4);
+    platform::IpFamily Family() const noexcept { return family_; }
+    // An empty ip binds any local address of the socket's family. Raises EIdCouldNotBindSocket
+    // when the address is in use, else EIdSocketError.
     void Bind(const std::string& ip, int port);
     void SetPeer(const std::string& ip, int port);
     // A blocking connect to the peer; raises EIdSocketError.
@@ -55,6 +57,7 @@ private:
 
     platform::SocketId handle_ = platform::NoSocket;
     bool allocated_ = false;
+    platform::IpFamily family_ = platform::IpFamily::V4;
     int lastError_ = 0;
     int sendTimeout_ = 0;
 };

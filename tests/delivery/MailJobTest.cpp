@@ -398,7 +398,7 @@ TEST_F(MailJob, ConnectionFailuresPassUnchanged) {
         EXPECT_EQ(e.Message(), "Socket Error # 11001\r\nHost not found.");
     }
 
-    names.Addresses["mail.example.invalid"] = "127.0.0.1";
+    names.Addresses["mail.example.invalid"] = {"127.0.0.1"};
     const testsupport::RefusingPort refusing;
     try {
         SendUsrMail(mail, Seams(refusing.Port()));

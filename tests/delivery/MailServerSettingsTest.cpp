@@ -16,7 +16,12 @@ TEST(ServerField, TakesAHostWithOrWithoutAPort) {
     };
     for (const Case& c : {Case{"mail.example.org", "mail.example.org", 25}, Case{"mail.example.org:465", "mail.example.org", 465},
                           Case{"192.0.2.10:587", "192.0.2.10", 587}, Case{"192.0.2.10", "192.0.2.10", 25},
-                          Case{"h:1", "h", 1}, Case{"h:65535", "h", 65535}, Case{"h:00025", "h", 25}}) {
+                          Case{"h:1", "h", 1}, Case{"h:65535", "h", 65535}, Case{"h:00025", "h", 25},
+                          Case{"[::1]:2525", "::1", 2525}, Case{"[2001:db8::25]", "2001:db8::25", 25},
+                          // A bare IPv6 address: its last group is never read as a port.
+                          Case{"::1", "::1", 25}, Case{"2001:db8::25", "2001:db8::25", 25},
+                          // Not an address: the whole text stays the host, and the field check refuses it.
+                          Case{"[::1", "[::1", 25}, Case{"[::1]x", "[::1]x", 25}}) {
         const auto address = ParseServerField(c.text, 25);
         EXPECT_EQ(address.Host, c.host) << c.text;
         EXPECT_EQ(address.Port, c.port) << c.text;
@@ -24,7 +29,8 @@ TEST(ServerField, TakesAHostWithOrWithoutAPort) {
 }
 
 TEST(ServerField, RefusesAPortThatIsNone) {
-    for (const char* text : {"h:", "h:0", "h:65536", "h:99999999999", "h:25a", "h: 25", "h:-1", ":25", "h:+25"}) {
+    for (const char* text : {"h:", "h:0", "h:65536", "h:99999999999", "h:25a", "h: 25", "h:-1", ":25", "h:+25",
+                             "[::1]:", "[::1]:0", "[::1]:65536"}) {
         try {
             ParseServerField(text, 25);
             ADD_FAILURE() << text;
@@ -32,6 +38,13 @@ TEST(ServerField, RefusesAPortThatIsNone) {
             EXPECT_NE(std::string(error.what()).find(std::string("\"") + text + "\""), std::string::npos) << error.what();
         }
     }
+}
+
+TEST(ServerField, AHostIsANameADottedAddressOrAnIPv6Address) {
+    for (const char* host : {"mail.example.org", "192.0.2.10", "::1", "2001:db8::25", "::ffff:192.0.2.10"})
+        EXPECT_TRUE(delivery::IsServerHost(host)) << host;
+    for (const char* host : {"", "[::1", "[::1]x", "a:b:c", "mail]", "::1%eth0", "mail example"})
+        EXPECT_FALSE(delivery::IsServerHost(host)) << host;
 }
 
 TEST(SecuritySetting, ReadsTheFourWordsInAnyCase) {

@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 class NoAddress final : public platform::HostResolver {
 public:
-    std::optional<platform::Ipv4Address> FirstAddress(const std::string& host) const override {
+    std::optional<platform::IpAddress> FirstAddress(const std::string& host) const override {
         asked = host;
         return std::nullopt;
     }
@@ -31,7 +31,7 @@ public:
 class FixedEcho final : public platform::IcmpEcho {
 public:
     FixedEcho(int ms, std::chrono::milliseconds delay = {}) : ms_(ms), delay_(delay) {}
-    platform::EchoReply Echo(const platform::Ipv4Address& to, int dataBytes, int timeoutMs) const override {
+    platform::EchoReply Echo(const platform::IpAddress& to, int dataBytes, int timeoutMs) const override {
         ++calls;
         lastTo = to;
         lastDataBytes = dataBytes;
@@ -40,7 +40,7 @@ public:
         return {ms_, "raw socket"};
     }
     mutable std::atomic<int> calls{0};
-    mutable platform::Ipv4Address lastTo{};
+    mutable platform::IpAddress lastTo{};
     mutable int lastDataBytes = 0, lastTimeoutMs = 0;
 
 private:
@@ -50,7 +50,7 @@ private:
 
 class RecordingProbe final : public platform::TcpProbe {
 public:
-    int ConnectMs(const platform::Ipv4Address&, std::uint16_t port, int timeoutMs, std::stop_token) const override {
+    int ConnectMs(const platform::IpAddress&, std::uint16_t port, int timeoutMs, std::stop_token) const override {
         ++calls;
         lastPort = port;
         lastTimeoutMs = timeoutMs;
@@ -63,11 +63,11 @@ public:
 // A loopback listener standing in for the SMTP port.
 class Listener {
 public:
-    Listener() {
-        fd_ = platform::SocketOpenTcp();
+    explicit Listener(const std::string& address = "127.0.0.1") {
+        fd_ = platform::SocketOpenTcp(platform::ParseIpAddress(address)->Family);
         std::string ip;
         int port = 0;
-        if (fd_ == platform::NoSocket || platform::SocketBind(fd_, "127.0.0.1", 0) != 0 ||
+        if (fd_ == platform::NoSocket || platform::SocketBind(fd_, address, 0) != 0 ||
             platform::SocketListen(fd_, 4) != 0 || !platform::SocketLocalAddress(fd_, ip, port)) {
             throw std::runtime_error("cannot listen on loopback");
         }
@@ -117,7 +117,7 @@ TEST(PingHost, EchoesTheDottedAddressWith32BytesAnd5Seconds) {
     services.Echo = &echo;
     services.Probe = &probe;
     EXPECT_EQ(PingHost("127.0.0.9", services), 7);
-    EXPECT_EQ(echo.lastTo, (platform::Ipv4Address{127, 0, 0, 9}));
+    EXPECT_EQ(echo.lastTo, platform::MakeIPv4({127, 0, 0, 9}));
     EXPECT_EQ(echo.lastDataBytes, 32);
     EXPECT_EQ(echo.lastTimeoutMs, 5000);
 }
@@ -133,18 +133,50 @@ TEST(PingHost, AnswerUnderAMillisecondIsZeroAndNoPortIsTried) {
     EXPECT_FALSE(smtp.Accepted(&closed)) << "a server that answers the echo sees no connection";
 }
 
+TEST(PingHost, EchoesAnIPv6AddressAtItself) {
+    FixedEcho echo(3);
+    RecordingProbe probe;
+    ReachabilityServices services;
+    services.Echo = &echo;
+    services.Probe = &probe;
+    EXPECT_EQ(PingHost("2001:db8::25", services), 3);
+    EXPECT_EQ(echo.lastTo, platform::ParseIpAddress("2001:db8::25"));
+}
+
+// The real check needs an echo that this machine lets out, or a server on the mail port.
 TEST(PingHost, RealEchoToLoopback) {
-    // The real check needs an echo that this machine lets out, or a server on the mail port.
-    const platform::Ipv4Address loopback{127, 0, 0, 1};
-    if (platform::SystemIcmpEcho().Echo(loopback, 32, 1000).Way.empty() &&
-        platform::SystemTcpProbe().ConnectMs(loopback, 25, 1000, {}) < 0)
-        GTEST_SKIP() << "this machine allows no ICMP echo (no datagram or raw socket, no ping program) and "
-                        "nothing listens on port 25";
-    const auto start = Clock::now();
-    const int ms = PingHost("127.0.0.1");
-    EXPECT_GE(ms, 0);
-    EXPECT_LT(ms, 1000);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    for (const char* host : {"127.0.0.1", "::1"}) {
+        SCOPED_TRACE(host);
+        const bool v6 = std::string(host) == "::1";
+        if (v6 && !testsupport::HasIPv6Loopback()) continue;
+        const platform::IpAddress loopback = *platform::ParseIpAddress(host);
+        // Wine has no ICMPv6 library, so there the port alone would answer.
+        if (platform::SystemIcmpEcho().Echo(loopback, 32, 1000).Way.empty() &&
+            platform::SystemTcpProbe().ConnectMs(loopback, 25, 1000, {}) < 0) {
+            if (!v6)
+                GTEST_SKIP() << "this machine allows no ICMP echo (no datagram or raw socket, no ping program) and "
+                                "nothing listens on port 25";
+            continue;
+        }
+        const auto start = Clock::now();
+        const int ms = PingHost(host);
+        EXPECT_GE(ms, 0);
+        EXPECT_LT(ms, 1000);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    }
+}
+
+// A server that drops echo requests is still found on its SMTP port, over IPv6 too.
+TEST(PingHost, WithoutEchoAnswerAnAcceptingIPv6SmtpPortCounts) {
+    if (!testsupport::HasIPv6Loopback()) GTEST_SKIP() << "this machine has no IPv6 loopback address ::1";
+    Listener smtp("::1");
+    FixedEcho echo(-1);
+    ReachabilityServices services;
+    services.Echo = &echo;
+    services.Port = smtp.Port();
+    EXPECT_GE(PingHost("::1", services), 0);
+    bool closed = false;
+    EXPECT_TRUE(smtp.Accepted(&closed));
 }
 
 TEST(PingHost, WithoutEchoAnswerAnAcceptingSmtpPortCounts) {
@@ -216,7 +248,7 @@ TEST(PingHost, PortTryStartsAfterTheHeadStartAndKeepsTheSameDeadline) {
 // short sleeps, as the product does, since Wine now and then loses a condition variable's wake-up.
 class HangingProbe final : public platform::TcpProbe {
 public:
-    int ConnectMs(const platform::Ipv4Address&, std::uint16_t, int timeoutMs, std::stop_token stop) const override {
+    int ConnectMs(const platform::IpAddress&, std::uint16_t, int timeoutMs, std::stop_token stop) const override {
         started = true;
         const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!stop.stop_requested() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -230,7 +262,7 @@ public:
 class EchoOnceTheTryRuns final : public platform::IcmpEcho {
 public:
     explicit EchoOnceTheTryRuns(const HangingProbe& probe) : probe_(probe) {}
-    platform::EchoReply Echo(const platform::Ipv4Address&, int, int) const override {
+    platform::EchoReply Echo(const platform::IpAddress&, int, int) const override {
         const auto end = Clock::now() + std::chrono::milliseconds(4000);
         while (!probe_.started && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         answeredAt = Clock::now();

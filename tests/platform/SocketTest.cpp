@@ -55,7 +55,7 @@ TEST(Socket, DottedAddressesAreFourDecimalNumbersUpTo255) {
 TEST(Socket, ANameWithAControlCharacterIsNotLookedUp) {
     for (const std::string& name : {std::string("localhost\0.example.org", 23), std::string("localhost\n"),
                                     std::string("localhost\r"), std::string(" localhost")}) {
-        EXPECT_EQ(platform::SystemNameLookup().LookupIPv4(name).Error, se::HostNotFound) << name;
+        EXPECT_EQ(platform::SystemNameLookup().Lookup(name).Error, se::HostNotFound) << name;
     }
 }
 

@@ -11,10 +11,11 @@ namespace {
 
 using platform::SocketId;
 
-SocketId BoundSocket(int& port) {
-    const SocketId socket = platform::SocketOpenTcp();
+SocketId BoundSocket(int& port, std::string_view address = "127.0.0.1") {
+    const auto family = platform::ParseIpAddress(address);
+    const SocketId socket = platform::SocketOpenTcp(family ? family->Family : platform::IpFamily::V4);
     std::string ip;
-    if (socket == platform::NoSocket || platform::SocketBind(socket, "127.0.0.1", 0) != 0 ||
+    if (socket == platform::NoSocket || platform::SocketBind(socket, address, port) != 0 ||
         !platform::SocketLocalAddress(socket, ip, port)) {
         const int error = platform::LastSocketError();
         if (socket != platform::NoSocket) platform::SocketClose(socket);
@@ -43,7 +44,16 @@ SocketLibrary::~SocketLibrary() {
     if (started_) platform::SocketLibraryStop();
 }
 
-RefusingPort::RefusingPort() { socket_ = BoundSocket(port_); }
+bool HasIPv6Loopback() {
+    const SocketLibrary library;
+    const SocketId socket = platform::SocketOpenTcp(platform::IpFamily::V6);
+    if (socket == platform::NoSocket) return false;
+    const bool bound = platform::SocketBind(socket, "::1", 0) == 0;
+    platform::SocketClose(socket);
+    return bound;
+}
+
+RefusingPort::RefusingPort(std::string_view address, int port) : port_(port) { socket_ = BoundSocket(port_, address); }
 
 RefusingPort::~RefusingPort() { platform::SocketClose(socket_); }
 

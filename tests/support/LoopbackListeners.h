@@ -1,5 +1,6 @@
 #pragma once
 // Loopback endpoints that fail a connect in a known way.
+#include <string_view>
 #include <vector>
 
 #include "platform/Socket.h"
@@ -18,11 +19,15 @@ private:
     bool started_;
 };
 
-// A port bound on 127.0.0.1 and not listening: a connect to it is refused. The port stays
-// reserved for the object's lifetime, so no other test can take it meanwhile.
+// Whether this machine has the IPv6 loopback address ::1 to listen on.
+bool HasIPv6Loopback();
+
+// A port bound on 127.0.0.1 (or the address given, at the port given) and not listening: a connect
+// to it is refused. The port stays reserved for the object's lifetime, so no other test can take it
+// meanwhile.
 class RefusingPort {
 public:
-    RefusingPort();
+    explicit RefusingPort(std::string_view address = "127.0.0.1", int port = 0);
     ~RefusingPort();
     RefusingPort(const RefusingPort&) = delete;
     RefusingPort& operator=(const RefusingPort&) = delete;

@@ -32,7 +32,8 @@ int HexDigit(char c) {
 
 }  // namespace
 
-ScriptedPeer::ScriptedPeer(std::string_view transcript, ScriptedPeerLimits limits) : limits_(limits) {
+ScriptedPeer::ScriptedPeer(std::string_view transcript, ScriptedPeerLimits limits, std::string_view address)
+    : limits_(limits) {
     std::vector<std::string> errors;
     steps_ = Parse(transcript, errors);
     if (!errors.empty()) {
@@ -40,10 +41,11 @@ ScriptedPeer::ScriptedPeer(std::string_view transcript, ScriptedPeerLimits limit
         for (const std::string& e : errors) all += e + "\n";
         throw std::invalid_argument("bad transcript:\n" + all);
     }
-    listener_ = platform::SocketOpenTcp();
+    const auto family = platform::ParseIpAddress(address);
+    listener_ = platform::SocketOpenTcp(family ? family->Family : platform::IpFamily::V4);
     if (listener_ == platform::NoSocket) throw std::runtime_error("scripted peer: no socket");
     std::string ip;
-    if (platform::SocketBind(listener_, "127.0.0.1", 0) != 0 || platform::SocketListen(listener_, 16) != 0 ||
+    if (platform::SocketBind(listener_, address, 0) != 0 || platform::SocketListen(listener_, 16) != 0 ||
         !platform::SocketLocalAddress(listener_, ip, port_)) {
         const int error = platform::LastSocketError();
         platform::SocketClose(listener_);

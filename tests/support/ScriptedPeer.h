@@ -1,5 +1,5 @@
 #pragma once
-// A scripted TCP peer on 127.0.0.1 that replays one dialogue on its own thread, so that a protocol
+// A scripted TCP peer on 127.0.0.1 (or ::1) that replays one dialogue on its own thread, so that a protocol
 // test reads as the dialogue it checks.
 //
 // The transcript has one step per line. Leading blanks are ignored, and so are empty lines and
@@ -59,7 +59,9 @@ struct ScriptedPeerLimits {
 
 class ScriptedPeer {
 public:
-    explicit ScriptedPeer(std::string_view transcript, ScriptedPeerLimits limits = {});
+    // Listens on address (numeric, either family) at a port of the system's choice.
+    explicit ScriptedPeer(std::string_view transcript, ScriptedPeerLimits limits = {},
+                          std::string_view address = "127.0.0.1");
     // Stops the script wherever it is and closes everything.
     ~ScriptedPeer();
     ScriptedPeer(const ScriptedPeer&) = delete;

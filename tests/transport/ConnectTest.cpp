@@ -27,7 +27,7 @@ long long MsSince(Clock::time_point start) {
 
 class ConnectTest : public testing::Test {
 protected:
-    ConnectTest() : scoped_(lookup_) { lookup_.Addresses["mail.test"] = "127.0.0.1"; }
+    ConnectTest() : scoped_(lookup_) { lookup_.Addresses["mail.test"] = {"127.0.0.1"}; }
 
     // The status texts a connect reports, in order.
     std::vector<std::string> Statuses() const { return statuses_; }
@@ -131,6 +131,92 @@ TEST_F(ConnectTest, OnlyNamesAreLookedUpAndReported) {
         EXPECT_EQ(handler->Binding()->IP, "127.0.0.1");
         EXPECT_GT(handler->Binding()->Port, 0);
     }
+}
+
+#define SKIP_WITHOUT_IPV6_LOOPBACK()                                                   \
+    if (!testsupport::HasIPv6Loopback()) GTEST_SKIP() << "this machine has no IPv6 loopback address ::1"
+
+TEST_F(ConnectTest, AnIPv6AddressIsConnectedWithoutALookup) {
+    SKIP_WITHOUT_IPV6_LOOPBACK();
+    for (const char* host : {"::1", "0:0:0:0:0:0:0:1"}) {
+        ScriptedPeer peer("S: 220 ready\n", {}, "::1");
+        statuses_.clear();
+        TIdTCPClient client;
+        Watch(client);
+        client.SetHost(host);
+        client.SetPort(peer.Port());
+        client.ConnectToHost(4500);
+        EXPECT_EQ(Statuses(), (std::vector<std::string>{std::string("Connecting to ") + host + ".", "Connected."}));
+        EXPECT_EQ(lookup_.Lookups, 0);
+        EXPECT_EQ(client.ReadLine(), "220 ready");
+        auto* handler = dynamic_cast<TIdIOHandlerSocket*>(client.IOHandler());
+        ASSERT_NE(handler, nullptr);
+        EXPECT_EQ(handler->Binding()->PeerIP, "::1");
+        EXPECT_EQ(handler->Binding()->IP, "::1");
+        client.CloseConnection();
+        EXPECT_EQ(peer.Finish(), "");
+    }
+}
+
+// A name with an IPv6 address that refuses and an IPv4 one that answers, as a server reachable
+// over one family only is.
+TEST_F(ConnectTest, TheAddressesOfANameAreTriedInOrder) {
+    SKIP_WITHOUT_IPV6_LOOPBACK();
+    for (const int timeout : {0, 4500}) {
+        SCOPED_TRACE(timeout);
+        ScriptedPeer peer("S: 220 ready\n");
+        const testsupport::RefusingPort refusing("::1", peer.Port());
+        lookup_.Addresses["dual.test"] = {"::1", "127.0.0.1"};
+        statuses_.clear();
+        TIdTCPClient client;
+        Watch(client);
+        client.SetHost("dual.test");
+        client.SetPort(peer.Port());
+        client.ConnectToHost(timeout);
+        EXPECT_EQ(Statuses(), (std::vector<std::string>{"Resolving hostname dual.test.", "Connecting to ::1.",
+                                                        "Connecting to 127.0.0.1.", "Connected."}));
+        EXPECT_EQ(client.ReadLine(), "220 ready");
+        client.CloseConnection();
+        EXPECT_EQ(peer.Finish(), "");
+    }
+}
+
+TEST_F(ConnectTest, WhenEveryAddressRefusesTheLastRefusalIsRaised) {
+    SKIP_WITHOUT_IPV6_LOOPBACK();
+    const testsupport::RefusingPort v4;
+    const testsupport::RefusingPort v6("::1", v4.Port());
+    lookup_.Addresses["dual.test"] = {"127.0.0.1", "::1"};
+    TIdTCPClient client;
+    Watch(client);
+    client.SetHost("dual.test");
+    client.SetPort(v4.Port());
+    try {
+        client.ConnectToHost(4500);
+        FAIL() << "connected to refusing ports";
+    } catch (const EIdConnectException& e) {
+        EXPECT_EQ(e.Message(), "Socket Error # 10061\r\nConnection refused.");
+    }
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"Resolving hostname dual.test.", "Connecting to 127.0.0.1.",
+                                                    "Connecting to ::1."}));
+    EXPECT_FALSE(client.IsConnected());
+}
+
+// The refused first address takes its step of the limit; the second has what is left.
+TEST_F(ConnectTest, TheAddressesShareOneTimeOut) {
+    SKIP_WITHOUT_IPV6_LOOPBACK();
+    testsupport::FullBacklogListener listener;
+    const testsupport::RefusingPort refusing("::1", listener.Port());
+    lookup_.Addresses["dual.test"] = {"::1", "127.0.0.1"};
+    TIdIOHandlerSocket handler;
+    std::vector<int> sleeps;
+    handler.ConnectWaitSleep = [&](int ms, const std::function<bool(int)>& waitForThread) {
+        sleeps.push_back(ms);
+        waitForThread(ms);
+    };
+    handler.Open();
+    EXPECT_THROW(handler.ConnectSocket("dual.test", listener.Port(), 300, "", 0), EIdConnectTimeout);
+    EXPECT_EQ(sleeps, (std::vector<int>{125, 125, 50}));
+    EXPECT_FALSE(handler.Connected());
 }
 
 TEST_F(ConnectTest, AlreadyConnectedKeepsTheOpenConnection) {

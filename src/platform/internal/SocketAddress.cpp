@@ -1,40 +1,18 @@
 #include "platform/internal/SocketAddress.h"
 
-#ifdef _WIN32
-#include <ws2tcpip.h>
-#else
+#ifndef _WIN32
 #include <netdb.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+
+#include "platform/IpAddress.h"
 
 namespace platform::internal {
-
-bool MakeAddress(std::string_view dottedIp, int port, sockaddr_in& address) {
-    std::memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    if (port < 0 || port > 65535) return false;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (dottedIp.empty()) {
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        return true;
-    }
-    std::array<std::uint8_t, 4> octets{};
-    if (!ParseDottedIPv4(dottedIp, octets)) return false;
-    std::memcpy(&address.sin_addr.s_addr, octets.data(), octets.size());
-    return true;
-}
-
-bool ReadAddress(const sockaddr_in& address, std::string& dottedIp, int& port) {
-    if (address.sin_family != AF_INET) return false;
-    std::array<std::uint8_t, 4> octets{};
-    std::memcpy(octets.data(), &address.sin_addr.s_addr, octets.size());
-    dottedIp = DottedIPv4(octets);
-    port = ntohs(address.sin_port);
-    return true;
-}
 
 namespace {
 
@@ -47,25 +25,78 @@ bool UsableName(const std::string& name) {
     return !name.empty();
 }
 
+struct AddrInfoFree {
+    void operator()(addrinfo* ai) const noexcept { freeaddrinfo(ai); }
+};
+
 }  // namespace
 
-NameLookupResult ResolveIPv4(const std::string& name) {
+bool MakeAddress(std::string_view ip, int port, SocketAddress& address) {
+    address = SocketAddress{};
+    if (port < 0 || port > 65535) return false;
+    const auto wirePort = htons(static_cast<std::uint16_t>(port));
+    const std::optional<IpAddress> parsed = ip.empty() ? MakeIPv4({0, 0, 0, 0}) : ParseIpAddress(ip);
+    if (!parsed) return false;
+    if (parsed->Family == IpFamily::V4) {
+        sockaddr_in v4{};
+        v4.sin_family = AF_INET;
+        v4.sin_port = wirePort;
+        std::memcpy(&v4.sin_addr, parsed->Bytes.data(), 4);
+        std::memcpy(&address.Storage, &v4, sizeof v4);
+        address.Length = sizeof v4;
+    } else {
+        sockaddr_in6 v6{};
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = wirePort;
+        std::memcpy(&v6.sin6_addr, parsed->Bytes.data(), 16);
+        std::memcpy(&address.Storage, &v6, sizeof v6);
+        address.Length = sizeof v6;
+    }
+    return true;
+}
+
+bool ReadAddress(const sockaddr* address, socklen_t length, std::string& ip, int& port) {
+    IpAddress read;
+    if (address->sa_family == AF_INET && length >= static_cast<socklen_t>(sizeof(sockaddr_in))) {
+        sockaddr_in v4{};
+        std::memcpy(&v4, address, sizeof v4);
+        std::memcpy(read.Bytes.data(), &v4.sin_addr, 4);
+        port = ntohs(v4.sin_port);
+    } else if (address->sa_family == AF_INET6 && length >= static_cast<socklen_t>(sizeof(sockaddr_in6))) {
+        sockaddr_in6 v6{};
+        std::memcpy(&v6, address, sizeof v6);
+        read.Family = IpFamily::V6;
+        std::memcpy(read.Bytes.data(), &v6.sin6_addr, 16);
+        port = ntohs(v6.sin6_port);
+    } else {
+        return false;
+    }
+    ip = IpAddressText(read);
+    return true;
+}
+
+NameLookupResult ResolveAll(const std::string& name) {
     if (!UsableName(name)) return {sockerr::HostNotFound, {}};
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     const int rc = getaddrinfo(name.c_str(), nullptr, &hints, &found);
+    const std::unique_ptr<addrinfo, AddrInfoFree> list(found);
     NameLookupResult result;
     if (rc != 0 || found == nullptr) {
         constexpr int TryAgain = 11002;  // a name server that did not answer, in Winsock's numbers as all the codes here
         result.Error = rc == EAI_AGAIN ? TryAgain : sockerr::HostNotFound;
-        if (found != nullptr) freeaddrinfo(found);
         return result;
     }
-    int port = 0;
-    ReadAddress(*reinterpret_cast<const sockaddr_in*>(found->ai_addr), result.Address, port);
-    freeaddrinfo(found);
+    for (const addrinfo* ai = found; ai != nullptr; ai = ai->ai_next) {
+        std::string ip;
+        int port = 0;
+        if (!ReadAddress(ai->ai_addr, static_cast<socklen_t>(ai->ai_addrlen), ip, port)) continue;
+        if (std::find(result.Addresses.begin(), result.Addresses.end(), ip) == result.Addresses.end())
+            result.Addresses.push_back(ip);
+    }
+    if (result.Addresses.empty()) result.Error = sockerr::HostNotFound;
     return result;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
-// The IPv4 socket address as both systems' sockets fill, read and look it up; for platform/ alone.
+// Socket addresses of both families as both systems' sockets fill, read and look them up; for
+// platform/ alone.
 #ifdef _WIN32
 #include <winsock2.h>
+#include <ws2tcpip.h>
 #else
 #include <netinet/in.h>
+#include <sys/socket.h>
 #endif
 
 #include <string>
@@ -13,11 +16,20 @@
 
 namespace platform::internal {
 
-// A dotted address (empty: any address) and a port; false when either is out of range.
-bool MakeAddress(std::string_view dottedIp, int port, sockaddr_in& address);
+struct SocketAddress {
+    sockaddr_storage Storage{};
+    socklen_t Length = 0;
+
+    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&Storage); }
+};
+
+// A numeric address of either family (empty: any IPv4 address) and a port; false when either is
+// out of range.
+bool MakeAddress(std::string_view ip, int port, SocketAddress& address);
 // False for an address of another family.
-bool ReadAddress(const sockaddr_in& address, std::string& dottedIp, int& port);
-// The system's resolver; on Windows only once the socket library is started.
-NameLookupResult ResolveIPv4(const std::string& name);
+bool ReadAddress(const sockaddr* address, socklen_t length, std::string& ip, int& port);
+// The system's resolver, every address of both families in its order; on Windows only once the
+// socket library is started.
+NameLookupResult ResolveAll(const std::string& name);
 
 }  // namespace platform::internal

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/internal/SocketAddress.h"
 #include "platform/posix/UniqueFd.h"
 
 namespace platform {
@@ -24,8 +25,15 @@ namespace {
 using posix::UniqueFd;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint8_t EchoRequestType = 8, EchoReplyType = 0;
-constexpr std::uint8_t UnreachableType = 3, TimeExceededType = 11;
+// The message types of ICMP and of ICMPv6, which differ only in their numbers here.
+struct IcmpTypes {
+    std::uint8_t Request, Reply, Unreachable, TimeExceeded;
+};
+constexpr IcmpTypes V4Types{8, 0, 3, 11};
+constexpr IcmpTypes V6Types{128, 129, 1, 3};
+constexpr std::size_t V6HeaderBytes = 40;
+
+const IcmpTypes& TypesOf(const IpAddress& to) { return to.Family == IpFamily::V6 ? V6Types : V4Types; }
 
 int WholeMs(Clock::duration d) {
     return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
@@ -46,45 +54,56 @@ std::uint16_t Checksum(const std::vector<std::uint8_t>& bytes) {
 
 std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 
-std::vector<std::uint8_t> EchoRequest(std::uint16_t id, std::uint16_t seq, int dataBytes) {
+// The kernel sums an ICMPv6 message itself, over the pseudo-header that only it knows.
+std::vector<std::uint8_t> EchoRequest(const IpAddress& to, std::uint16_t id, std::uint16_t seq, int dataBytes) {
     std::vector<std::uint8_t> packet(8 + static_cast<std::size_t>(dataBytes));
-    packet[0] = EchoRequestType;
+    packet[0] = TypesOf(to).Request;
     packet[4] = static_cast<std::uint8_t>(id >> 8);
     packet[5] = static_cast<std::uint8_t>(id);
     packet[6] = static_cast<std::uint8_t>(seq >> 8);
     packet[7] = static_cast<std::uint8_t>(seq);
     for (int i = 0; i < dataBytes; ++i) packet[8 + i] = static_cast<std::uint8_t>('a' + i % 23);
+    if (to.Family == IpFamily::V6) return packet;
     const std::uint16_t sum = Checksum(packet);
     packet[2] = static_cast<std::uint8_t>(sum >> 8);
     packet[3] = static_cast<std::uint8_t>(sum);
     return packet;
 }
 
-sockaddr_in SocketAddress(const Ipv4Address& to) {
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    std::memcpy(&sin.sin_addr.s_addr, to.data(), 4);
-    return sin;
+// The address a received message came from, when it is of to's family.
+std::optional<IpAddress> SourceOf(const sockaddr_storage& from, const IpAddress& to) {
+    IpAddress source;
+    source.Family = to.Family;
+    if (to.Family == IpFamily::V4 && from.ss_family == AF_INET) {
+        std::memcpy(source.Bytes.data(), &reinterpret_cast<const sockaddr_in&>(from).sin_addr, 4);
+        return source;
+    }
+    if (to.Family == IpFamily::V6 && from.ss_family == AF_INET6) {
+        std::memcpy(source.Bytes.data(), &reinterpret_cast<const sockaddr_in6&>(from).sin6_addr, 16);
+        return source;
+    }
+    return std::nullopt;
 }
 
 enum class Verdict { Ignore, Answer, Unreachable };
 
 // What one received ICMP message means for our request. The echo socket hands over the ICMP message
-// alone, with the id the kernel chose; a raw socket adds the IP header and sees every ICMP message.
-Verdict Judge(const std::uint8_t* icmp, std::size_t size, bool checkId, std::uint16_t id, std::uint16_t seq,
-              const std::vector<std::uint8_t>& sent) {
+// alone, with the id the kernel chose; a raw socket sees every ICMP message, and for IPv4 adds the
+// IP header. An error quotes the IP header of our request, then its start.
+Verdict Judge(const IcmpTypes& types, bool v6, const std::uint8_t* icmp, std::size_t size, bool checkId,
+              std::uint16_t id, std::uint16_t seq, const std::vector<std::uint8_t>& sent) {
     if (size < 8) return Verdict::Ignore;
-    if (icmp[0] == EchoReplyType) {
+    if (icmp[0] == types.Reply) {
         if (Get16(icmp + 6) != seq || (checkId && Get16(icmp + 4) != id)) return Verdict::Ignore;
         if (size != sent.size() || std::memcmp(icmp + 8, sent.data() + 8, size - 8) != 0) return Verdict::Ignore;
         return Verdict::Answer;
     }
-    if ((icmp[0] == UnreachableType || icmp[0] == TimeExceededType) && checkId && size >= 8 + 20 + 8) {
+    if ((icmp[0] == types.Unreachable || icmp[0] == types.TimeExceeded) && checkId && size >= 8 + 20 + 8) {
         const std::uint8_t* inner = icmp + 8;
-        const std::size_t innerHeader = static_cast<std::size_t>(inner[0] & 0x0F) * 4;
+        const std::size_t innerHeader = v6 ? V6HeaderBytes : static_cast<std::size_t>(inner[0] & 0x0F) * 4;
         if (innerHeader < 20 || size < 8 + innerHeader + 8) return Verdict::Ignore;
         const std::uint8_t* orig = inner + innerHeader;
-        if (orig[0] == EchoRequestType && Get16(orig + 4) == id && Get16(orig + 6) == seq) return Verdict::Unreachable;
+        if (orig[0] == types.Request && Get16(orig + 4) == id && Get16(orig + 6) == seq) return Verdict::Unreachable;
     }
     return Verdict::Ignore;
 }
@@ -95,26 +114,27 @@ std::uint16_t NextId() {
 }
 
 // nullopt: this way cannot be used here (no right to open such a socket).
-std::optional<int> SocketEcho(bool raw, const Ipv4Address& to, int dataBytes, int timeoutMs) {
-    UniqueFd fd(socket(AF_INET, (raw ? SOCK_RAW : SOCK_DGRAM) | SOCK_CLOEXEC, IPPROTO_ICMP));
+std::optional<int> SocketEcho(bool raw, const IpAddress& to, int dataBytes, int timeoutMs) {
+    const bool v6 = to.Family == IpFamily::V6;
+    UniqueFd fd(socket(v6 ? AF_INET6 : AF_INET, (raw ? SOCK_RAW : SOCK_DGRAM) | SOCK_CLOEXEC,
+                       v6 ? static_cast<int>(IPPROTO_ICMPV6) : static_cast<int>(IPPROTO_ICMP)));
     if (!fd.Valid()) return std::nullopt;
 
     const std::uint16_t id = NextId();
     const std::uint16_t seq = 1;
-    const std::vector<std::uint8_t> packet = EchoRequest(id, seq, dataBytes);
-    const sockaddr_in dest = SocketAddress(to);
+    const std::vector<std::uint8_t> packet = EchoRequest(to, id, seq, dataBytes);
+    internal::SocketAddress dest;
+    if (!internal::MakeAddress(IpAddressText(to), 0, dest)) return -1;
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::milliseconds(timeoutMs);
-    if (sendto(fd.Get(), packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&dest), sizeof dest) < 0) {
-        return -1;
-    }
+    if (sendto(fd.Get(), packet.data(), packet.size(), 0, dest.Get(), dest.Length) < 0) return -1;
     std::vector<std::uint8_t> buf(65536);
     for (;;) {
         pollfd p{fd.Get(), POLLIN, 0};
         const int ready = poll(&p, 1, MsLeft(deadline));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) return -1;
-        sockaddr_in from{};
+        sockaddr_storage from{};
         socklen_t fromLen = sizeof from;
         const ssize_t n = recvfrom(fd.Get(), buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
         const auto arrived = Clock::now();
@@ -124,15 +144,18 @@ std::optional<int> SocketEcho(bool raw, const Ipv4Address& to, int dataBytes, in
         }
         const std::uint8_t* icmp = buf.data();
         std::size_t size = static_cast<std::size_t>(n);
+        const IcmpTypes& types = TypesOf(to);
         if (raw) {
-            const std::size_t header = size > 0 ? static_cast<std::size_t>(buf[0] & 0x0F) * 4 : 0;
-            if (header < 20 || size < header) continue;
-            icmp += header;
-            size -= header;
+            if (!v6) {
+                const std::size_t header = size > 0 ? static_cast<std::size_t>(buf[0] & 0x0F) * 4 : 0;
+                if (header < 20 || size < header) continue;
+                icmp += header;
+                size -= header;
+            }
             // A raw socket also sees other hosts' echo replies; only our target's count.
-            if (icmp[0] == EchoReplyType && std::memcmp(&from.sin_addr.s_addr, to.data(), 4) != 0) continue;
+            if (size > 0 && icmp[0] == types.Reply && SourceOf(from, to) != to) continue;
         }
-        switch (Judge(icmp, size, raw, id, seq, packet)) {
+        switch (Judge(types, v6, icmp, size, raw, id, seq, packet)) {
             case Verdict::Answer: return WholeMs(arrived - start);
             case Verdict::Unreachable: return -1;
             case Verdict::Ignore: break;
@@ -206,7 +229,7 @@ private:
     pid_t pid_;
 };
 
-std::optional<int> ProgramEcho(const Ipv4Address& to, int dataBytes, int timeoutMs) {
+std::optional<int> ProgramEcho(const IpAddress& to, int dataBytes, int timeoutMs) {
     const char* program = FindPingProgram();
     if (program == nullptr) return std::nullopt;
 
@@ -217,8 +240,8 @@ std::optional<int> ProgramEcho(const Ipv4Address& to, int dataBytes, int timeout
 
     // The address is ours, in dotted form, never the user's text; no shell is involved.
     const std::string seconds = std::to_string((timeoutMs + 999) / 1000);
-    std::vector<std::string> args = {"ping", "-n", "-c", "1", "-s", std::to_string(dataBytes),
-                                     "-W", seconds, "-w", seconds, DottedAddress(to)};
+    std::vector<std::string> args = {"ping", to.Family == IpFamily::V6 ? "-6" : "-4", "-n", "-c", "1", "-s",
+                                     std::to_string(dataBytes), "-W", seconds, "-w", seconds, IpAddressText(to)};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -256,7 +279,7 @@ class MethodEcho final : public IcmpEcho {
 public:
     explicit MethodEcho(std::vector<EchoMethod> methods) : methods_(std::move(methods)) {}
 
-    EchoReply Echo(const Ipv4Address& to, int dataBytes, int timeoutMs) const override {
+    EchoReply Echo(const IpAddress& to, int dataBytes, int timeoutMs) const override {
         for (EchoMethod method : methods_) {
             if (auto ms = Try(method, to, dataBytes, timeoutMs)) return {*ms, EchoMethodName(method)};
         }
@@ -264,7 +287,7 @@ public:
     }
 
 private:
-    static std::optional<int> Try(EchoMethod method, const Ipv4Address& to, int dataBytes, int timeoutMs) {
+    static std::optional<int> Try(EchoMethod method, const IpAddress& to, int dataBytes, int timeoutMs) {
         switch (method) {
             case EchoMethod::DatagramSocket: return SocketEcho(false, to, dataBytes, timeoutMs);
             case EchoMethod::RawSocket: return SocketEcho(true, to, dataBytes, timeoutMs);

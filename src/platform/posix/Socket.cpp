@@ -80,8 +80,8 @@ int Fail() {
 
 class PosixNameLookup final : public NameLookup {
 public:
-    NameLookupResult LookupIPv4(const std::string& name) const override {
-        return internal::ResolveIPv4(name);
+    NameLookupResult Lookup(const std::string& name) const override {
+        return internal::ResolveAll(name);
     }
 };
 
@@ -89,27 +89,27 @@ public:
 
 int LastSocketError() { return tLastError; }
 
-SocketId SocketOpenTcp() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+SocketId SocketOpenTcp(IpFamily family) {
+    const int fd = socket(family == IpFamily::V6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     return fd < 0 ? Fail() : fd;
 }
 
-int SocketBind(SocketId socket, std::string_view dottedIp, int port) {
-    sockaddr_in address{};
-    if (!MakeAddress(dottedIp, port, address)) {
+int SocketBind(SocketId socket, std::string_view ip, int port) {
+    internal::SocketAddress address;
+    if (!MakeAddress(ip, port, address)) {
         tLastError = sockerr::AddressNotAvailable;
         return -1;
     }
-    return bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0 ? Fail() : 0;
+    return bind(socket, address.Get(), address.Length) < 0 ? Fail() : 0;
 }
 
-int SocketConnect(SocketId socket, std::string_view dottedIp, int port) {
-    sockaddr_in address{};
-    if (!MakeAddress(dottedIp, port, address)) {
+int SocketConnect(SocketId socket, std::string_view ip, int port) {
+    internal::SocketAddress address;
+    if (!MakeAddress(ip, port, address)) {
         tLastError = sockerr::AddressNotAvailable;
         return -1;
     }
-    if (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return 0;
+    if (connect(socket, address.Get(), address.Length) == 0) return 0;
     if (errno != EINTR) return Fail();
     // An interrupted connect goes on in the background; wait for its outcome like a blocking one.
     pollfd p{static_cast<int>(socket), POLLOUT, 0};
@@ -176,18 +176,18 @@ int SocketInterrupt(SocketId socket) { return shutdown(socket, SHUT_RDWR) < 0 ? 
 
 int SocketClose(SocketId socket) { return close(socket) < 0 ? Fail() : 0; }
 
-bool SocketLocalAddress(SocketId socket, std::string& dottedIp, int& port) {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) < 0) return Fail(), false;
-    return ReadAddress(address, dottedIp, port);
+bool SocketLocalAddress(SocketId socket, std::string& ip, int& port) {
+    internal::SocketAddress address;
+    address.Length = sizeof address.Storage;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address.Storage), &address.Length) < 0) return Fail(), false;
+    return ReadAddress(address.Get(), address.Length, ip, port);
 }
 
-bool SocketPeerAddress(SocketId socket, std::string& dottedIp, int& port) {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    if (getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) < 0) return Fail(), false;
-    return ReadAddress(address, dottedIp, port);
+bool SocketPeerAddress(SocketId socket, std::string& ip, int& port) {
+    internal::SocketAddress address;
+    address.Length = sizeof address.Storage;
+    if (getpeername(socket, reinterpret_cast<sockaddr*>(&address.Storage), &address.Length) < 0) return Fail(), false;
+    return ReadAddress(address.Get(), address.Length, ip, port);
 }
 
 std::string LocalHostName() {

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 
+#include "platform/internal/SocketAddress.h"
 #include "platform/posix/UniqueFd.h"
 
 namespace platform {
@@ -21,18 +21,16 @@ constexpr int StopCheckMs = 20;
 
 class SystemProbe final : public TcpProbe {
 public:
-    int ConnectMs(const Ipv4Address& to, std::uint16_t port, int timeoutMs, std::stop_token stop) const override {
+    int ConnectMs(const IpAddress& to, std::uint16_t port, int timeoutMs, std::stop_token stop) const override {
         if (timeoutMs <= 0 || stop.stop_requested()) return -1;
-        posix::UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
+        internal::SocketAddress address;
+        if (!internal::MakeAddress(IpAddressText(to), port, address)) return -1;
+        posix::UniqueFd fd(socket(address.Storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
         if (!fd.Valid()) return -1;
-        sockaddr_in sin{};
-        sin.sin_family = AF_INET;
-        sin.sin_port = htons(port);
-        std::memcpy(&sin.sin_addr.s_addr, to.data(), 4);
 
         const auto start = Clock::now();
         const auto deadline = start + std::chrono::milliseconds(timeoutMs);
-        if (connect(fd.Get(), reinterpret_cast<const sockaddr*>(&sin), sizeof sin) == 0) return Elapsed(start);
+        if (connect(fd.Get(), address.Get(), address.Length) == 0) return Elapsed(start);
         if (errno != EINPROGRESS) return -1;
         while (!stop.stop_requested()) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();

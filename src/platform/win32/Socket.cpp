@@ -83,9 +83,9 @@ private:
 
 class WinsockNameLookup final : public NameLookup {
 public:
-    NameLookupResult LookupIPv4(const std::string& name) const override {
+    NameLookupResult Lookup(const std::string& name) const override {
         const ScopedLibrary library;
-        return internal::ResolveIPv4(name);
+        return internal::ResolveAll(name);
     }
 };
 
@@ -102,29 +102,29 @@ void SocketLibraryStop() { WSACleanup(); }
 
 int LastSocketError() { return WSAGetLastError(); }
 
-SocketId SocketOpenTcp() {
+SocketId SocketOpenTcp(IpFamily family) {
     // Not inherited: a child process must not keep our connection open.
-    const SOCKET s = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    const SOCKET s = WSASocketW(family == IpFamily::V6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
     return s == INVALID_SOCKET ? NoSocket : static_cast<SocketId>(s);
 }
 
-int SocketBind(SocketId socket, std::string_view dottedIp, int port) {
-    sockaddr_in address{};
-    if (!MakeAddress(dottedIp, port, address)) {
+int SocketBind(SocketId socket, std::string_view ip, int port) {
+    internal::SocketAddress address;
+    if (!MakeAddress(ip, port, address)) {
         WSASetLastError(sockerr::AddressNotAvailable);
         return -1;
     }
-    return bind(S(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR ? Fail() : 0;
+    return bind(S(socket), address.Get(), address.Length) == SOCKET_ERROR ? Fail() : 0;
 }
 
-int SocketConnect(SocketId socket, std::string_view dottedIp, int port) {
-    sockaddr_in address{};
-    if (!MakeAddress(dottedIp, port, address)) {
+int SocketConnect(SocketId socket, std::string_view ip, int port) {
+    internal::SocketAddress address;
+    if (!MakeAddress(ip, port, address)) {
         WSASetLastError(sockerr::AddressNotAvailable);
         return -1;
     }
     if (States().NonBlocking(socket)) {
-        return connect(S(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR ? Fail()
+        return connect(S(socket), address.Get(), address.Length) == SOCKET_ERROR ? Fail()
                                                                                                              : 0;
     }
     const HANDLE wake = States().WakeEvent(socket);
@@ -140,7 +140,7 @@ int SocketConnect(SocketId socket, std::string_view dottedIp, int port) {
     } else if (WSAEventSelect(S(socket), done, FD_CONNECT) == SOCKET_ERROR) {
         error = WSAGetLastError();
     } else {
-        if (connect(S(socket), reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
+        if (connect(S(socket), address.Get(), address.Length) == SOCKET_ERROR) {
             error = WSAGetLastError();
             if (error == WSAEWOULDBLOCK) {
                 const HANDLE events[2] = {done, wake};
@@ -220,18 +220,18 @@ int SocketClose(SocketId socket) {
     return closesocket(S(socket)) == SOCKET_ERROR ? Fail() : 0;
 }
 
-bool SocketLocalAddress(SocketId socket, std::string& dottedIp, int& port) {
-    sockaddr_in address{};
-    int length = sizeof address;
-    if (getsockname(S(socket), reinterpret_cast<sockaddr*>(&address), &length) == SOCKET_ERROR) return false;
-    return ReadAddress(address, dottedIp, port);
+bool SocketLocalAddress(SocketId socket, std::string& ip, int& port) {
+    internal::SocketAddress address;
+    address.Length = sizeof address.Storage;
+    if (getsockname(S(socket), reinterpret_cast<sockaddr*>(&address.Storage), &address.Length) == SOCKET_ERROR) return false;
+    return ReadAddress(address.Get(), address.Length, ip, port);
 }
 
-bool SocketPeerAddress(SocketId socket, std::string& dottedIp, int& port) {
-    sockaddr_in address{};
-    int length = sizeof address;
-    if (getpeername(S(socket), reinterpret_cast<sockaddr*>(&address), &length) == SOCKET_ERROR) return false;
-    return ReadAddress(address, dottedIp, port);
+bool SocketPeerAddress(SocketId socket, std::string& ip, int& port) {
+    internal::SocketAddress address;
+    address.Length = sizeof address.Storage;
+    if (getpeername(S(socket), reinterpret_cast<sockaddr*>(&address.Storage), &address.Length) == SOCKET_ERROR) return false;
+    return ReadAddress(address.Get(), address.Length, ip, port);
 }
 
 std::string LocalHostName() {

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 
 #include "platform/Socket.h"
+#include "platform/internal/SocketAddress.h"
 
 namespace platform {
 namespace {
@@ -18,7 +18,7 @@ constexpr int StopCheckMs = 20;
 
 class SystemProbe final : public TcpProbe {
 public:
-    int ConnectMs(const Ipv4Address& to, std::uint16_t port, int timeoutMs, std::stop_token stop) const override {
+    int ConnectMs(const IpAddress& to, std::uint16_t port, int timeoutMs, std::stop_token stop) const override {
         if (timeoutMs <= 0 || stop.stop_requested()) return -1;
         if (!SocketLibraryStart()) return -1;
         const int result = Probe(to, port, timeoutMs, stop);
@@ -27,25 +27,23 @@ public:
     }
 
 private:
-    static int Probe(const Ipv4Address& to, std::uint16_t port, int timeoutMs, const std::stop_token& stop) {
-        const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    static int Probe(const IpAddress& to, std::uint16_t port, int timeoutMs, const std::stop_token& stop) {
+        internal::SocketAddress address;
+        if (!internal::MakeAddress(IpAddressText(to), port, address)) return -1;
+        const SOCKET s = socket(address.Storage.ss_family, SOCK_STREAM, IPPROTO_TCP);
         if (s == INVALID_SOCKET) return -1;
-        const int result = Connect(s, to, port, timeoutMs, stop);
+        const int result = Connect(s, address, timeoutMs, stop);
         closesocket(s);
         return result;
     }
 
-    static int Connect(SOCKET s, const Ipv4Address& to, std::uint16_t port, int timeoutMs, const std::stop_token& stop) {
+    static int Connect(SOCKET s, const internal::SocketAddress& address, int timeoutMs, const std::stop_token& stop) {
         u_long nonBlocking = 1;
         if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0) return -1;
-        sockaddr_in sin{};
-        sin.sin_family = AF_INET;
-        sin.sin_port = htons(port);
-        std::memcpy(&sin.sin_addr.s_addr, to.data(), 4);
 
         const auto start = Clock::now();
         const auto deadline = start + std::chrono::milliseconds(timeoutMs);
-        if (connect(s, reinterpret_cast<const sockaddr*>(&sin), sizeof sin) == 0) return Elapsed(start);
+        if (connect(s, address.Get(), address.Length) == 0) return Elapsed(start);
         if (WSAGetLastError() != WSAEWOULDBLOCK) return -1;
         while (!stop.stop_requested()) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();

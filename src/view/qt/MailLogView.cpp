@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -25,8 +26,9 @@ MailLogView::MailLogView(const TMailLogBox& model, const QIcon& programIcon, QWi
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
-    close_ = new QPushButton(ToQt(model.CloseCaption), this);
+    close_ = new QPushButton(QLatin1Char('&') + ToQt(model.CloseCaption), this);
     close_->setObjectName(QStringLiteral("CloseButton"));
+    close_->setDefault(true);
     connect(close_, &QPushButton::clicked, this, &QWidget::close);
 
     auto* buttons = new QHBoxLayout;
@@ -48,6 +50,19 @@ void MailLogView::ShowLog() {
     text_->moveCursor(QTextCursor::End);
     text_->ensureCursorVisible();
     text_->verticalScrollBar()->setValue(text_->verticalScrollBar()->maximum());
+}
+
+void MailLogView::keyPressEvent(QKeyEvent* event) {
+    // As a dialog's: Escape and Enter close it, which the read-only text leaves to the window.
+    switch (event->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            close();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
 }
 
 }  // namespace qtview

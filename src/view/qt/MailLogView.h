@@ -20,6 +20,9 @@ public:
     QPlainTextEdit* Text() const { return text_; }
     QPushButton* CloseButton() const { return close_; }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     const TMailLogBox& model_;
     QPlainTextEdit* text_;

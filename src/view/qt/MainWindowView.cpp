@@ -4,12 +4,15 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <iterator>
 
 #include "view/qt/ClickablePicture.h"
 #include "view/qt/Pictures.h"
@@ -39,6 +42,39 @@ QString MemoText(const TMemo& memo) {
     for (const std::string& line : memo.Lines()) lines.push_back(ToQt(line));
     return lines.join(QLatin1Char('\n'));
 }
+
+// The caption with its Alt letter underlined: the first letter of `word`, where the caption holds it.
+QString WithAltLetter(const QString& caption, const QString& word) {
+    QString text = caption;
+    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    const int at = text.indexOf(word);
+    if (at >= 0) text.insert(at, QLatin1Char('&'));
+    return text;
+}
+
+// A label whose Alt letter puts the focus into its field.
+void LabelFor(QLabel* label, QWidget* field, const QString& word) {
+    label->setText(WithAltLetter(label->text(), word));
+    label->setBuddy(field);
+}
+
+// The letter field: Tab leaves it as it leaves every field, and so does Ctrl+Tab, which a text
+// field keeps for itself elsewhere; Enter still makes a new line.
+class LetterEdit final : public QPlainTextEdit {
+public:
+    explicit LetterEdit(QWidget* parent) : QPlainTextEdit(parent) { setTabChangesFocus(true); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+        if (tab && event->modifiers().testFlag(Qt::ControlModifier)) {
+            const bool back = event->key() == Qt::Key_Backtab || event->modifiers().testFlag(Qt::ShiftModifier);
+            focusNextPrevChild(!back);
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+};
 
 int FieldNumber(const std::string& controlName) {
     if (controlName.size() != 5 || controlName.compare(0, 4, "Edit") != 0) return 0;
@@ -77,23 +113,29 @@ MainWindowView::MainWindowView(TForm1& model, QWidget* parent)
 
     auto* fields = new QVBoxLayout;
     fields->setSpacing(4);
-    fields->addWidget(PlainLabel(model.Label3.Caption, this, "Label3"));
+    QLabel* clientTitle = PlainLabel(model.Label3.Caption, this, "Label3");
+    fields->addWidget(clientTitle);
     fields->addWidget(AddEdit("Edit2", model.Edit2));
+    LabelFor(clientTitle, edits_[2], QString::fromUtf8("Название"));
     fields->addSpacing(6);
-    fields->addWidget(PlainLabel(model.Label2.Caption, this, "Label2"));
+    QLabel* recipientTitle = PlainLabel(model.Label2.Caption, this, "Label2");
+    fields->addWidget(recipientTitle);
     fields->addWidget(AddEdit("Edit4", model.Edit4));
+    LabelFor(recipientTitle, edits_[4], QString::fromUtf8("адрес"));
     fields->addSpacing(10);
     QLabel* serverTitle = PlainLabel(model.Label4.Caption, this, "Label4");
     serverTitle->setFont(Scaled(serverTitle->font(), 1.0, true));
     fields->addWidget(serverTitle);
     fields->addWidget(AddEdit("Edit3", model.Edit3));
+    // The server settings' letter leads to their first field, the sender.
+    LabelFor(serverTitle, edits_[3], QString::fromUtf8("сервера"));
     fields->addWidget(AddEdit("Edit5", model.Edit5));
     fields->addWidget(AddEdit("Edit8", model.Edit8));
     fields->addWidget(AddEdit("Edit9", model.Edit9));
     edits_[9]->setEchoMode(QLineEdit::Password);
     fields->addStretch();
 
-    memo_ = new QPlainTextEdit(this);
+    memo_ = new LetterEdit(this);
     memo_->setObjectName(QStringLiteral("Memo1"));
     memo_->setMinimumSize(240, 200);
     memo_->setPlainText(MemoText(model.Memo1));
@@ -106,7 +148,9 @@ MainWindowView::MainWindowView(TForm1& model, QWidget* parent)
 
     auto* letter = new QVBoxLayout;
     letter->setSpacing(4);
-    letter->addWidget(PlainLabel(model.Label5.Caption, this, "Label5"));
+    QLabel* letterTitle = PlainLabel(model.Label5.Caption, this, "Label5");
+    LabelFor(letterTitle, memo_, QString::fromUtf8("текст"));
+    letter->addWidget(letterTitle);
     letter->addWidget(memo_, 1);
 
     auto* middle = new QHBoxLayout;
@@ -114,7 +158,7 @@ MainWindowView::MainWindowView(TForm1& model, QWidget* parent)
     middle->addLayout(fields, 1);
     middle->addLayout(letter, 1);
 
-    remember_ = new QCheckBox(ToQt(model.CheckBox1Caption), this);
+    remember_ = new QCheckBox(WithAltLetter(ToQt(model.CheckBox1Caption), QString::fromUtf8("З")), this);
     remember_->setObjectName(QStringLiteral("CheckBox1"));
     remember_->setChecked(model.CheckBox1.Checked());
     connect(remember_, &QCheckBox::clicked, this, [this](bool checked) {
@@ -123,11 +167,14 @@ MainWindowView::MainWindowView(TForm1& model, QWidget* parent)
         typing_ = false;
     });
 
-    send_ = new QPushButton(ToQt(model.Button1.Caption), this);
+    send_ = new QPushButton(WithAltLetter(ToQt(model.Button1.Caption), QString::fromUtf8("О")), this);
     send_->setObjectName(QStringLiteral("Button1"));
-    test_ = new QPushButton(ToQt(model.Button3.Caption), this);
+    // Enter anywhere but in the letter and on another button sends (see keyPressEvent).
+    send_->setDefault(true);
+    test_ = new QPushButton(this);
     test_->setObjectName(QStringLiteral("Button3"));
-    exit_ = new QPushButton(ToQt(model.Button2.Caption), this);
+    ShowTestLetterCaption();
+    exit_ = new QPushButton(WithAltLetter(ToQt(model.Button2.Caption), QString::fromUtf8("В")), this);
     exit_->setObjectName(QStringLiteral("Button2"));
     for (QPushButton* button : {send_, test_, exit_}) button->setMinimumWidth(110);
     connect(test_, &QPushButton::clicked, this, [this] { model_.Dispatch(&TForm1::Button3Click); });
@@ -135,9 +182,11 @@ MainWindowView::MainWindowView(TForm1& model, QWidget* parent)
     connect(exit_, &QPushButton::clicked, this, [this] { model_.Dispatch(&TForm1::Button2Click); });
     connect(about_, &ClickablePicture::Clicked, this, [this] { model_.Dispatch(&TForm1::Image2Click); });
 
-    log_ = new QPushButton(ToQt(model.Button4.Caption), this);
+    log_ = new QPushButton(WithAltLetter(ToQt(model.Button4.Caption), QString::fromUtf8("Ж")), this);
     log_->setObjectName(QStringLiteral("Button4"));
     log_->setFlat(true);
+    // As in a dialog: Enter presses the focused button.
+    for (QPushButton* button : {send_, test_, exit_, log_}) button->setAutoDefault(true);
     connect(log_, &QPushButton::clicked, this, [this] { model_.Dispatch(&TForm1::Button4Click); });
 
     status_ = new QLabel(this);
@@ -165,6 +214,11 @@ MainWindowView::MainWindowView(TForm1& model, QWidget* parent)
     layout->addLayout(bottom);
     // No maximize button, and no resizing either: the layout has one sensible size.
     layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // The window's visual order: the fields top to bottom, the letter, then the bottom row.
+    QWidget* const order[] = {edits_[2], edits_[4], edits_[3], edits_[5], edits_[8], edits_[9],
+                              memo_,     remember_, log_,      send_,     test_,     exit_};
+    for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 
     model_.OnChanged = [this](const std::string& controlName) {
         if (typing_) return;
@@ -223,10 +277,15 @@ void MainWindowView::ShowMemo() {
 }
 
 void MainWindowView::ShowTestLetterState() {
-    const bool busy = model_.TestLetterBusy();
-    test_->setEnabled(!busy);
-    test_->setText(ToQt(busy ? model_.Button3BusyCaption : model_.Button3.Caption));
+    test_->setEnabled(!model_.TestLetterBusy());
+    ShowTestLetterCaption();
     emit TestLetterChanged();
+}
+
+void MainWindowView::ShowTestLetterCaption() {
+    // While busy the button can do nothing, so its caption has no letter.
+    test_->setText(model_.TestLetterBusy() ? ToQt(model_.Button3BusyCaption)
+                                           : WithAltLetter(ToQt(model_.Button3.Caption), QString::fromUtf8("П")));
 }
 
 void MainWindowView::ShowStatus() {
@@ -270,6 +329,22 @@ void MainWindowView::changeEvent(QEvent* event) {
             if (isMinimized() && model_.Visible()) model_.Dispatch(&TForm1::RzTrayIcon1MinimizeApp);
         },
         Qt::QueuedConnection);
+}
+
+void MainWindowView::keyPressEvent(QKeyEvent* event) {
+    // What reaches the window was not taken by a field: the letter keeps its Enter, a focused
+    // button presses itself.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (send_->isEnabled()) send_->click();
+        return;
+    }
+    if (plain && event->key() == Qt::Key_Escape) {
+        // To the tray, as the minimize button does.
+        model_.Dispatch(&TForm1::RzTrayIcon1MinimizeApp);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MainWindowView::closeEvent(QCloseEvent* event) {

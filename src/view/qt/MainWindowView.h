@@ -35,6 +35,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -43,6 +44,7 @@ private:
     void ShowMemo();
     void ShowStatus();
     void ShowTestLetterState();
+    void ShowTestLetterCaption();
 
     TForm1& model_;
     QLineEdit* edits_[10] = {};  // by the field's number; Edit1, Edit6 and Edit7 have none

@@ -18,7 +18,8 @@ namespace {
 
 using platform::EchoMethod;
 
-const platform::Ipv4Address Loopback{127, 0, 0, 1};
+const platform::IpAddress Loopback = platform::MakeIPv4({127, 0, 0, 1});
+const platform::IpAddress V6Loopback = *platform::ParseIpAddress("::1");
 
 std::string PingGroupRange() {
     std::ifstream in("/proc/sys/net/ipv4/ping_group_range");
@@ -27,29 +28,48 @@ std::string PingGroupRange() {
     return low + " " + high;
 }
 
+bool HasV6Loopback() {
+    std::ifstream in("/proc/net/if_inet6");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("00000000000000000000000000000001", 0) == 0) return true;
+    }
+    return false;
+}
+
 TEST(IcmpEcho, TheMachinesEchoAnswersOnLoopback) {
-    const platform::EchoReply reply = platform::SystemIcmpEcho().Echo(Loopback, 32, 5000);
-    ASSERT_FALSE(reply.Way.empty()) << "no way to send an echo on this machine";
-    const std::string& way = reply.Way;
-    RecordProperty("echo_method", way);
-    std::cout << "echo went out through the " << way << " (ping_group_range " << PingGroupRange() << ")\n";
-    EXPECT_GE(reply.RoundTripMs, 0);
-    EXPECT_LT(reply.RoundTripMs, 1000);
+    for (const platform::IpAddress& to : {Loopback, V6Loopback}) {
+        if (to == V6Loopback && !HasV6Loopback()) continue;
+        SCOPED_TRACE(platform::IpAddressText(to));
+        const platform::EchoReply reply = platform::SystemIcmpEcho().Echo(to, 32, 5000);
+        ASSERT_FALSE(reply.Way.empty()) << "no way to send an echo on this machine";
+        const std::string& way = reply.Way;
+        RecordProperty("echo_method_" + platform::IpAddressText(to), way);
+        std::cout << "echo to " << platform::IpAddressText(to) << " went out through the " << way
+                  << " (ping_group_range " << PingGroupRange() << ")\n";
+        EXPECT_GE(reply.RoundTripMs, 0);
+        EXPECT_LT(reply.RoundTripMs, 1000);
+    }
 }
 
 class EachWay : public testing::TestWithParam<EchoMethod> {};
 
-// Every way that this machine allows gives a real answer; the others report that they could not start.
+// Every way that this machine allows gives a real answer over both families; the others report
+// that they could not start.
 TEST_P(EachWay, AnswersOnLoopbackOrCannotStart) {
     const auto echo = platform::MakeIcmpEcho({GetParam()});
-    const platform::EchoReply reply = echo->Echo(Loopback, 32, 5000);
-    if (reply.Way.empty()) {
-        GTEST_SKIP() << platform::EchoMethodName(GetParam()) << " not allowed here (ping_group_range "
-                     << PingGroupRange() << ")";
+    for (const platform::IpAddress& to : {Loopback, V6Loopback}) {
+        if (to == V6Loopback && !HasV6Loopback()) continue;
+        SCOPED_TRACE(platform::IpAddressText(to));
+        const platform::EchoReply reply = echo->Echo(to, 32, 5000);
+        if (reply.Way.empty()) {
+            GTEST_SKIP() << platform::EchoMethodName(GetParam()) << " not allowed here (ping_group_range "
+                         << PingGroupRange() << ")";
+        }
+        EXPECT_EQ(reply.Way, platform::EchoMethodName(GetParam()));
+        EXPECT_GE(reply.RoundTripMs, 0);
+        EXPECT_LT(reply.RoundTripMs, 1000);
     }
-    EXPECT_EQ(reply.Way, platform::EchoMethodName(GetParam()));
-    EXPECT_GE(reply.RoundTripMs, 0);
-    EXPECT_LT(reply.RoundTripMs, 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, EachWay,
@@ -73,7 +93,10 @@ TEST(IcmpEcho, RepeatedEchoesLeaveNothingBehind) {
     const int before = OpenDescriptors();
     for (EchoMethod way : {EchoMethod::DatagramSocket, EchoMethod::RawSocket, EchoMethod::PingProgram}) {
         const auto echo = platform::MakeIcmpEcho({way});
-        for (int i = 0; i < 5; ++i) echo->Echo(Loopback, 32, 5000);
+        for (int i = 0; i < 5; ++i) {
+            echo->Echo(Loopback, 32, 5000);
+            if (HasV6Loopback()) echo->Echo(V6Loopback, 32, 5000);
+        }
     }
     EXPECT_EQ(OpenDescriptors(), before);
     errno = 0;

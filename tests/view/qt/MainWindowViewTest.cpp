@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QDateTime>
@@ -43,6 +44,13 @@ public:
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// Alt and a Cyrillic letter as a keyboard with that layout reports them: the capital's code as
+// the key, the small letter as the text.
+void PressAlt(QWidget* widget, const QString& letter) {
+    QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(letter.toUpper().at(0).unicode()), letter.toLower(),
+                        Qt::AltModifier);
+}
+
 }  // namespace
 
 class MainWindowViewTest : public QObject {
@@ -72,10 +80,11 @@ private slots:
             const char* text;
         } labels[] = {
             {"Label1", "Утилита для автоматической\n отправки \"USR\" "},
-            {"Label3", " Название клиента"},
-            {"Label2", "адрес получателя"},
-            {"Label4", "Настройки почтового сервера"},
-            {"Label5", "Сюда можно ввести \nкраткий текст письма"},
+            // "&" marks the Alt letter, shown underlined.
+            {"Label3", " &Название клиента"},
+            {"Label2", "&адрес получателя"},
+            {"Label4", "Настройки почтового &сервера"},
+            {"Label5", "Сюда можно ввести \nкраткий &текст письма"},
         };
         for (const auto& label : labels) {
             auto* widget = window.findChild<QLabel*>(label.name);
@@ -100,10 +109,12 @@ private slots:
         QCOMPARE(window.findChild<QLineEdit*>("Edit9")->echoMode(), QLineEdit::Password);
         for (const char* hidden : {"Edit1", "Edit6", "Edit7"}) QVERIFY(window.findChild<QWidget*>(hidden) == nullptr);
 
-        QCOMPARE(window.findChild<QPushButton*>("Button1")->text(), U("Отправить"));
-        QCOMPARE(window.findChild<QPushButton*>("Button2")->text(), U("Выход"));
+        QCOMPARE(window.findChild<QPushButton*>("Button1")->text(), U("&Отправить"));
+        QCOMPARE(window.findChild<QPushButton*>("Button2")->text(), U("&Выход"));
+        QCOMPARE(window.findChild<QPushButton*>("Button3")->text(), U("&Проверить"));
+        QCOMPARE(window.findChild<QPushButton*>("Button4")->text(), U("&Журнал"));
         auto* remember = window.findChild<QCheckBox*>("CheckBox1");
-        QCOMPARE(remember->text(), U("Запомнить"));
+        QCOMPARE(remember->text(), U("&Запомнить"));
         QVERIFY(remember->isChecked());
         auto* about = window.findChild<QLabel*>("Image2");
         QCOMPARE(about->toolTip(), U("О программе"));
@@ -114,6 +125,129 @@ private slots:
 
         QCOMPARE(program_->Tray().Hint(), U("Программа ожидает завершения пополнения"));
         window.grab().save(qttest::ScreenshotPath("main-window.png"));
+    }
+
+    // As a dialog works: Tab and Shift+Tab through every control in the window's visual order,
+    // out of the letter too, where Enter makes a new line.
+    void tabGoesThroughEveryControlInTheWindowsOrder() {
+        QWidget& window = program_->MainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QStringList order = {"Edit2", "Edit4", "Edit3", "Edit5", "Edit8", "Edit9",
+                                   "Memo1", "CheckBox1", "Button4", "Button1", "Button3", "Button2"};
+        window.findChild<QWidget*>("Edit2")->setFocus();
+        QStringList forward = {QApplication::focusWidget()->objectName()};
+        for (int i = 1; i <= order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            forward << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(forward, order + QStringList{"Edit2"});
+        QStringList backward = {QApplication::focusWidget()->objectName()};
+        for (int i = 1; i <= order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            backward << QApplication::focusWidget()->objectName();
+        }
+        QStringList reversed(order.rbegin(), order.rend());
+        QCOMPARE(backward, QStringList{"Edit2"} + reversed);
+
+        auto* memo = window.findChild<QPlainTextEdit*>("Memo1");
+        const struct {
+            const char* what;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            const char* then;
+        } leaving[] = {{"Tab", Qt::Key_Tab, Qt::NoModifier, "CheckBox1"},
+                       {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, "CheckBox1"},
+                       {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, "Edit9"},
+                       {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "Edit9"}};
+        for (const auto& c : leaving) {
+            memo->setFocus();
+            QTest::keyClick(memo, c.key, c.modifiers);
+            QVERIFY2(QApplication::focusWidget()->objectName() == c.then, c.what);
+        }
+        memo->setFocus();
+        QTest::keyClick(memo, Qt::Key_A);
+        QTest::keyClick(memo, Qt::Key_Return);
+        QTest::keyClick(memo, Qt::Key_B);
+        QCOMPARE(memo->toPlainText(), QStringLiteral("a\nb"));
+        QVERIFY(!program_->Form().Memo1.Text().empty());
+        QVERIFY(window.isVisible());  // no send: Enter stayed in the letter
+    }
+
+    // Alt and the underlined letter: a label's puts the focus into its field, a button's presses it.
+    void altLettersReachTheirControls() {
+        QWidget& window = program_->MainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const struct {
+            const char* letter;
+            const char* focus;
+        } fields[] = {{"Н", "Edit2"}, {"А", "Edit4"}, {"С", "Edit3"}, {"Т", "Memo1"}};
+        for (const auto& c : fields) {
+            window.findChild<QWidget*>("Button2")->setFocus();
+            PressAlt(QApplication::focusWidget(), U(c.letter));
+            QVERIFY2(QApplication::focusWidget()->objectName() == c.focus, c.letter);
+        }
+        auto* remember = window.findChild<QCheckBox*>("CheckBox1");
+        PressAlt(QApplication::focusWidget(), U("З"));
+        QTRY_VERIFY(!remember->isChecked());  // pressed as a click is shown, a moment later
+        QVERIFY(!program_->Form().CheckBox1.Checked());
+
+        qttest::BoxAnswerer answerer;
+        for (const char* button : {"Button4", "Button3", "Button1"}) {
+            auto* widget = window.findChild<QPushButton*>(button);
+            QSignalSpy pressed(widget, &QPushButton::clicked);
+            const QString letter = widget->text().mid(widget->text().indexOf(QLatin1Char('&')) + 1, 1);
+            window.activateWindow();  // the log's window may have taken it
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            PressAlt(window.focusWidget(), letter);
+            QTRY_VERIFY2(pressed.count() == 1, button);
+        }
+        QVERIFY(program_->MailLogWindow().isVisible());
+        QCOMPARE(answerer.Seen().size(), size_t{1});  // "Отправить" refuses the design texts' recipient
+
+        // "Выход" ends the message loop, so it is pressed inside one.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTimer::singleShot(0, &window, [&window] { PressAlt(window.focusWidget(), U("В")); });
+        QTimer neverEnding;
+        neverEnding.setSingleShot(true);
+        connect(&neverEnding, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        neverEnding.start(10000);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(program_->Form().Closed());
+    }
+
+    // Enter presses "Отправить" from a field, or the button that has the focus; Escape sends the
+    // window to the tray as the minimize button does.
+    void enterSendsAndEscapeHidesToTheTray() {
+        QWidget& window = program_->MainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        {
+            qttest::BoxAnswerer answerer;
+            QTest::keyClick(window.findChild<QLineEdit*>("Edit5"), Qt::Key_Return);
+            QCOMPARE(answerer.Seen().size(), size_t{1});
+            QCOMPARE(answerer.Seen()[0].text, U("Адрес электронной почты введен некорректно!"));
+            QTest::keyClick(window.findChild<QCheckBox*>("CheckBox1"), Qt::Key_Enter, Qt::KeypadModifier);
+            QCOMPARE(answerer.Seen().size(), size_t{2});
+        }
+        auto* log = window.findChild<QPushButton*>("Button4");
+        log->setFocus();
+        QTest::keyClick(log, Qt::Key_Return);
+        QTRY_VERIFY(program_->MailLogWindow().isVisible());
+        // The log closes with Escape, as a dialog does, and with Enter.
+        QVERIFY(QTest::qWaitForWindowActive(&program_->MailLogWindow()));
+        QTest::keyClick(program_->MailLogWindow().Text(), Qt::Key_Escape);
+        QVERIFY(!program_->MailLogWindow().isVisible());
+        program_->Form().Dispatch(&TForm1::Button4Click);
+        QVERIFY(QTest::qWaitForWindowActive(&program_->MailLogWindow()));
+        QTest::keyClick(program_->MailLogWindow().Text(), Qt::Key_Return);
+        QVERIFY(!program_->MailLogWindow().isVisible());
+
+        window.activateWindow();  // no window manager gives it back
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(window.findChild<QLineEdit*>("Edit2"), Qt::Key_Escape);
+        QVERIFY(!program_->Form().Visible());
+        QVERIFY(!window.isVisible());
+        QVERIFY(!program_->Form().Closed());
     }
 
     void sendWithoutClientNameShowsTheMessage() {
@@ -418,7 +552,7 @@ private slots:
             qttest::TypeText(edit, field.text);
         }
         auto* button = window.findChild<QPushButton*>("Button3");
-        QCOMPARE(button->text(), U("Проверить"));
+        QCOMPARE(button->text(), U("&Проверить"));
         QAction* menuEntry = program_->Tray().Menu()->actions()[1];
         for (const auto& c : cases) {
             auto* password = window.findChild<QLineEdit*>("Edit9");
@@ -434,7 +568,7 @@ private slots:
             QVERIFY2(answerer.Seen()[0].text.startsWith(U(c.textStart)), qPrintable(answerer.Seen()[0].text));
             QCOMPARE(answerer.Seen()[0].icon, c.icon);
             QVERIFY(button->isEnabled());
-            QCOMPARE(button->text(), U("Проверить"));
+            QCOMPARE(button->text(), U("&Проверить"));
             QVERIFY(menuEntry->isEnabled());
         }
         QCOMPARE(server.Messages().size(), size_t{1});
