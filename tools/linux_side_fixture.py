@@ -5,9 +5,9 @@ A Windows program cannot start Debian's Python, so this fixture runs on the Linu
 127.0.0.1 only, and does these things on request, one request per connection (a line of
 tab-separated words):
 
-  serve FOLDER [user=USER password=PASSWORD [required]] [tls=starttls|implicit cert=PEM key=KEY [tlsversion=1.1] [askcert]]
+  serve FOLDER [user=USER password=PASSWORD [required]] [tls=starttls|implicit cert=PEM key=KEY [tlsversion=1.1] [askcert]] [host=::1]
       starts tools/smtp_test_server.py for FOLDER and answers with its port on a line; the
-      server ends when the connection does.
+      server ends when the connection does. host=::1 listens on the IPv6 loopback address.
   certs FOLDER
       makes the test certificates in FOLDER with tools/make_test_certs.sh and answers with its exit
       code on a line, then a line "NAME SHA256-FINGERPRINT" for each certificate made.
@@ -62,12 +62,14 @@ def serve(conn, prefix, words):
     for word in words[1:]:
         name, _, value = word.partition("=")
         options[name] = value
-    usage = b"error: serve FOLDER [user=U password=P [required]] [tls=MODE cert=PEM key=KEY [tlsversion=V] [askcert]]\n"
-    known = {"user", "password", "required", "tls", "cert", "key", "tlsversion", "askcert"}
+    usage = (b"error: serve FOLDER [user=U password=P [required]] [tls=MODE cert=PEM key=KEY [tlsversion=V] [askcert]]"
+             b" [host=::1]\n")
+    known = {"user", "password", "required", "tls", "cert", "key", "tlsversion", "askcert", "host"}
     if (not words or set(options) - known or ("user" in options) != ("password" in options)
             or ("required" in options and "user" not in options)
             or len({"tls", "cert", "key"} & set(options)) not in (0, 3)
-            or (("tlsversion" in options or "askcert" in options) and "tls" not in options)):
+            or (("tlsversion" in options or "askcert" in options) and "tls" not in options)
+            or options.get("host", "::1") != "::1"):
         conn.sendall(usage)
         return
     argv = [PYTHON, os.path.join(HERE, "smtp_test_server.py"), "--folder", linux_path(prefix, words[0])]
@@ -82,6 +84,8 @@ def serve(conn, prefix, words):
         argv += ["--tls-version", options["tlsversion"]]
     if "askcert" in options:
         argv.append("--tls-ask-client-cert")
+    if "host" in options:
+        argv += ["--host", options["host"]]
     server = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     try:
         conn.sendall(server.stdout.readline())

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""A real SMTP server for tests, on loopback only.
+"""A real SMTP server for tests, on loopback only: 127.0.0.1, or ::1 with --host ::1.
 
 Every accepted message is written to the output folder as NNNN.eml (the data as received,
 transparency dots removed) with NNNN.env beside it (envelope: "mail-from", "rcpt-to" and
@@ -77,7 +77,7 @@ async def serve(args):
     if args.tls == "starttls":
         options.update(tls_context=context, require_starttls=True, auth_require_tls=True)
     loop = asyncio.get_running_loop()
-    server = await loop.create_server(lambda: SMTP(handler, **options), host="127.0.0.1", port=args.port,
+    server = await loop.create_server(lambda: SMTP(handler, **options), host=args.host, port=args.port,
                                       ssl=context if args.tls == "implicit" else None)
     print(server.sockets[0].getsockname()[1], flush=True)
 
@@ -95,7 +95,8 @@ def main():
     logging.getLogger("mail.log").setLevel(logging.CRITICAL)
     p = argparse.ArgumentParser(description=__doc__)
     p.add_argument("--folder", required=True, help="where received messages are written")
-    p.add_argument("--port", type=int, default=0, help="port on 127.0.0.1 (0: any free port)")
+    p.add_argument("--host", choices=("127.0.0.1", "::1"), default="127.0.0.1", help="the loopback address to listen on")
+    p.add_argument("--port", type=int, default=0, help="port on that address (0: any free port)")
     p.add_argument("--user", help="offer AUTH LOGIN and accept this user")
     p.add_argument("--password", help="the password of --user")
     p.add_argument("--auth-required", action="store_true", help="refuse mail before a login")

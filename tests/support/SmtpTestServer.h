@@ -1,6 +1,6 @@
 #pragma once
 // The real SMTP server of the tests (tools/smtp_test_server.py over Debian's aiosmtpd) on
-// 127.0.0.1 with a port of its own choosing; it ends with this object. A Linux test starts it as
+// 127.0.0.1 (or ::1) with a port of its own choosing; it ends with this object. A Linux test starts it as
 // a child; a Windows test under Wine asks the Linux-side fixture (tools/linux_side_fixture.py).
 #include <memory>
 #include <string>
@@ -12,6 +12,7 @@ struct SmtpTestServerOptions {
     std::string User;          // non-empty: AUTH LOGIN is offered and this user accepted
     std::string Password;
     bool AuthRequired = false; // mail is refused before a login
+    bool IPv6 = false;         // listens on ::1 instead
 };
 
 struct SmtpTestServerTls {

@@ -181,6 +181,26 @@ TEST_F(ConnectTest, TheAddressesOfANameAreTriedInOrder) {
     }
 }
 
+// A local address to bind to leaves out the addresses of the other family, so that what is raised
+// is the refusal, not a bind that could never work.
+TEST_F(ConnectTest, ABoundAddressTriesOnlyItsOwnFamily) {
+    SKIP_WITHOUT_IPV6_LOOPBACK();
+    const testsupport::RefusingPort refusing;
+    lookup_.Addresses["dual.test"] = {"127.0.0.1", "::1"};
+    TIdTCPClient client;
+    Watch(client);
+    client.SetHost("dual.test");
+    client.SetPort(refusing.Port());
+    client.BoundIP = "127.0.0.1";
+    try {
+        client.ConnectToHost(0);
+        FAIL() << "connected to a refusing port";
+    } catch (const EIdSocketError& e) {
+        EXPECT_EQ(e.ErrorCode(), 10061);
+    }
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"Resolving hostname dual.test.", "Connecting to 127.0.0.1."}));
+}
+
 TEST_F(ConnectTest, WhenEveryAddressRefusesTheLastRefusalIsRaised) {
     SKIP_WITHOUT_IPV6_LOOPBACK();
     const testsupport::RefusingPort v4;

@@ -19,6 +19,7 @@ SmtpTestServer::SmtpTestServer(const std::string& folder, const SmtpTestServerOp
         argv.insert(argv.end(), {"--user", options.User, "--password", options.Password});
         if (options.AuthRequired) argv.push_back("--auth-required");
     }
+    if (options.IPv6) argv.insert(argv.end(), {"--host", "::1"});
     if (!tls.Mode.empty()) argv.insert(argv.end(), {"--tls", tls.Mode, "--tls-cert", tls.Cert, "--tls-key", tls.Key});
     if (!tls.Version.empty()) argv.insert(argv.end(), {"--tls-version", tls.Version});
     if (tls.AskClientCertificate) argv.push_back("--tls-ask-client-cert");

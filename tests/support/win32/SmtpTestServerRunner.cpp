@@ -18,6 +18,7 @@ SmtpTestServer::SmtpTestServer(const std::string& folder, const SmtpTestServerOp
         words.insert(words.end(), {"user=" + options.User, "password=" + options.Password});
         if (options.AuthRequired) words.push_back("required");
     }
+    if (options.IPv6) words.push_back("host=::1");
     if (!tls.Mode.empty()) words.insert(words.end(), {"tls=" + tls.Mode, "cert=" + tls.Cert, "key=" + tls.Key});
     if (!tls.Version.empty()) words.push_back("tlsversion=" + tls.Version);
     if (tls.AskClientCertificate) words.push_back("askcert");
