@@ -25,6 +25,17 @@ constexpr int kPollMs = 300000;
 constexpr int kResumeWaitMs = 600000;
 constexpr int kRecipientCheckLength = 50;
 
+// The lines between the first and the last that hold more than blanks; none when no line does.
+base::TStringList EngineerWords(const base::TStringList& lines) {
+    int first = 0;
+    int last = lines.Count() - 1;
+    while (first <= last && base::Trim(lines[first]).empty()) ++first;
+    while (last >= first && base::Trim(lines[last]).empty()) --last;
+    base::TStringList words;
+    for (int i = first; i <= last; ++i) words.Add(lines[i]);
+    return words;
+}
+
 // The window's fields as the delivery attempt sees them.
 class FormRecord final : public delivery::AttemptRecord {
 public:
@@ -41,6 +52,7 @@ public:
     void SetAttachText(std::string text) override { form_.Edit7.SetText(std::move(text)); }
     std::string Login() const override { return form_.Edit8.Text(); }
     std::string Password() const override { return form_.Edit9.Text(); }
+    base::TStringList TypedLetter() const override { return form_.JobLetter; }
     std::string Security() const override { return form_.Security; }
     std::string CertificateSHA256() const override { return form_.CertificateSHA256; }
 
@@ -72,14 +84,16 @@ TForm1::TForm1(TApplicationHost& application, TUserDialogs& dialogs, platform::T
       MenuLog{W("Журнал")},
       MenuExit{W("Выход")},
       Edit1(""),
-      Edit2(W("Название клиента")),
-      Edit3(W("адрес отправителя")),
-      Edit4(W("адрес получателя")),
-      Edit5(W("smtp сервер"), W("Имя или адрес smtp сервера; порт - через двоеточие, например smtp.example.ru:465 (без порта - 25)")),
+      // The design texts are hints, not values: an untouched field is empty.
+      Edit2("", "", W("Название клиента")),
+      Edit3("", "", W("адрес отправителя")),
+      Edit4("", "", W("адрес получателя")),
+      Edit5("", W("Имя или адрес smtp сервера; порт - через двоеточие, например smtp.example.ru:465 (без порта - 25)"),
+            W("smtp сервер")),
       Edit6(W("тема")),
       Edit7(W("путь аттача")),
-      Edit8(W("логин ")),
-      Edit9(W("пароль")),
+      Edit8("", "", W("логин ")),
+      Edit9("", "", W("пароль")),
       CheckBox1(true),
       Security(delivery::DefaultSecurity),
       Timer1(timers, true, 0),
@@ -159,7 +173,9 @@ void TForm1::FormCreate(TObject*) {
     const std::size_t underscore = name.find_last_of('_');
     if (underscore != std::string::npos && base::IsShortDateText(name.substr(underscore + 1), format))
         name.erase(underscore);
-    Edit2.SetText(name + "_" + today);
+    // A name that is none (only the hint, or nothing) stays empty, so that the send request asks for it.
+    name = Edit2.ValueOf(name);
+    Edit2.SetText(name.empty() ? name : name + "_" + today);
 
     bool resume = false;
     try {
@@ -169,6 +185,7 @@ void TForm1::FormCreate(TObject*) {
     }
     if (resume) {
         SetAutostartEntry(kAutostartName, true);
+        LoadJobLetter();
         Timer3.SetEnabled(true);
         Timer2.SetInterval(kResumeWaitMs);
         Timer1.SetEnabled(false);
@@ -196,6 +213,7 @@ void TForm1::Button1Click(TObject*) {
         return;
     }
     dialogs_.ShowMessage(W("OK, после обновления я отправлю Вам USR"));
+    JobLetter = EngineerWords(Memo1.Lines());
     TrayMinimizeAction();
     SetVisible(false);
     Timer1.SetInterval(kFirstPollMs);
@@ -415,6 +433,7 @@ void TForm1::EndAttempt(const delivery::PreparedAttempt& attempt, const delivery
             SetStatus(TJobPhase::Retrying, delivery::kRetryIntervalMs);
             break;
         case delivery::AttemptOutcome::Deferred:
+            SaveJobLetter();
             SetAutostartEntry(kAutostartName, false);
             SetOutcome(false, attemptReason_);
             SetStatus(TJobPhase::Deferred);

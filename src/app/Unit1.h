@@ -70,6 +70,9 @@ public:
     std::string Security;
     std::string CertificateSHA256;
     TTimer Timer1, Timer2, Timer3;
+    // The engineer's words for the letter, as Memo1 held them at "Отправить" (without blank lines
+    // around them); they go at the top of the letter and are kept with a deferred job.
+    base::TStringList JobLetter;
     // What the log window shows; read again each time it opens.
     TMailLogBox MailLog;
 
@@ -119,6 +122,10 @@ public:
     void SetAutostartEntry(const std::string& Name, bool Remove);
     void LoadSettings();
     void SaveSettings();
+    // The job's letter in the settings file, for the start that resumes a deferred job; loading
+    // takes it out of the file.
+    void SaveJobLetter();
+    void LoadJobLetter();
 
     // The settings file: the executable's path with the extension ".INI".
     std::string SettingsPath() const;

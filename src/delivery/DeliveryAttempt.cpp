@@ -30,6 +30,13 @@ AttemptOutcome RetryOrDefer(base::TDateTime now) {
     return IsPastCutOff(now) ? AttemptOutcome::Deferred : AttemptOutcome::Retry;
 }
 
+// The engineer's words stay at the top of the letter; the report follows after an empty line.
+void PutWordsAbove(ReportMemo& letter, const base::TStringList& words) {
+    if (words.Empty()) return;
+    letter.Insert(0, "");
+    for (int i = words.Count(); i-- > 0;) letter.Insert(0, words[i]);
+}
+
 UsrMail MailOf(AttemptRecord& record, const std::string& usrPath) {
     UsrMail mail;
     mail.Lines = record.Letter().Lines();
@@ -83,6 +90,7 @@ AttemptOutcome RunDeliveryAttempt(AttemptRecord& record, const AttemptServices& 
 
 PreparedAttempt PrepareDeliveryAttempt(AttemptRecord& record, const AttemptServices& services) {
     LoadUpdateReport(ReportFilePath(services.ProgramFolder), record.Letter());
+    PutWordsAbove(record.Letter(), record.TypedLetter());
 
     const std::string usrPath = FindUsrFile(services.ProgramFolder);
     if (usrPath.empty()) services.ShowMessage(base::W("CONS*.USR не найден "));

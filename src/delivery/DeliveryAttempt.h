@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/DateFormat.h"
+#include "base/StringList.h"
 #include "delivery/MailServerSettings.h"
 #include "delivery/ReportMemo.h"
 #include "delivery/UsrMail.h"
@@ -38,6 +39,8 @@ public:
     virtual void SetAttachText(std::string text) = 0;
     virtual std::string Login() const = 0;          // Edit8
     virtual std::string Password() const = 0;       // Edit9
+    // The engineer's own words for the letter, kept from the send request; empty for none.
+    virtual base::TStringList TypedLetter() const { return {}; }
     // The [SMTP] settings "Security" and "CertificateSHA256".
     virtual std::string Security() const { return "auto"; }
     virtual std::string CertificateSHA256() const { return std::string(); }

@@ -76,3 +76,65 @@ TEST(DeliveryDue, NoUsrFileIsToldAndTheMailStillGoesWithAnEmptyPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// The letter of a job asked for with these words in the field: the words on top, then an empty
+// line and the report as its rules make it.
+TEST(DeliveryDue, TheEngineersWordsStayAtTheTopOfTheLetter) {
+    struct Case {
+        const char* name;
+        std::string typed;
+        std::vector<std::string> letter;
+    };
+    const std::string report = W("Пополнение прошло успешно ");
+    const Case cases[] = {
+        {"one line", W("Пополнение прошло. Всё хорошо."), {W("Пополнение прошло. Всё хорошо."), "", report}},
+        {"blank lines around are dropped", W("\r\n  \r\nДобрый день!\r\n\r\nИванов\r\n \r\n"),
+         {W("Добрый день!"), "", W("Иванов"), "", report}},
+        {"blanks and empty lines only", " \r\n\t\r\n", {report}},
+        {"the field as designed", "", {report}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobBench job;
+        TForm1& form = job.Create();
+        form.Edit2.SetText(W("Иванов_21.06.2010"));
+        if (!c.typed.empty()) form.Memo1.TypeText(c.typed);
+        job.Request();
+        job.consRunning = false;
+        job.time.Advance(30 * apptest::kSecond + 5 * apptest::kMinute);
+        ASSERT_EQ(job.sent.size(), 1u);
+        EXPECT_EQ(job.sent[0].Lines.Items(), c.letter);
+        EXPECT_EQ(form.Memo1.Lines().Items(), c.letter);
+    }
+}
+
+// Deferred after the cut-off, the job keeps the words for the start at the next logon.
+TEST(DeliveryDue, AResumedJobKeepsTheEngineersWords) {
+    JobBench job(apptest::At(16, 0));
+    TForm1& first = job.Create();
+    first.Edit2.SetText(W("Иванов_21.06.2010"));
+    first.Memo1.TypeText(W("Пополнение прошло. Всё хорошо."));
+    job.Request();
+    job.consRunning = false;
+    job.pingResult = -1;
+    job.time.Advance(30 * apptest::kSecond + 5 * apptest::kMinute);
+    ASSERT_TRUE(first.Closed());
+    ASSERT_EQ(job.autostart.count("Delvorin"), 1u);
+    first.Dispatch(&TForm1::FormDestroy);
+
+    job.pingResult = 3;
+    TForm1& resumed = job.Create();
+    EXPECT_EQ(resumed.Memo1.Lines().Items(), std::vector<std::string>{W("Пополнение прошло. Всё хорошо.")});
+    job.time.Advance(11 * apptest::kMinute);
+    ASSERT_EQ(job.sent.size(), 1u);
+    EXPECT_EQ(job.sent[0].Lines.Items(),
+              (std::vector<std::string>{W("Пополнение прошло. Всё хорошо."), "", W("Пополнение прошло успешно ")}));
+    // Taken out of the file: a later job starts from its own words.
+    resumed.Dispatch(&TForm1::FormDestroy);
+    TForm1& later = job.Create();
+    EXPECT_TRUE(later.JobLetter.Empty());
+}
+
+}  // namespace

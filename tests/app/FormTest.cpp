@@ -19,11 +19,13 @@ TEST(FormCreate, DatesTheJobAndTheClientName) {
     // Only a suffix of an earlier start ("_" and a date) is replaced; a name typed without one is kept.
     const Case cases[] = {
         {"Иванов_19.06.2010", "Иванов_21.06.2010"},
-        {"Название клиента", "Название клиента_21.06.2010"},
+        // No name at all: the hint of an older version, only a suffix, or nothing.
+        {"Название клиента", ""},
+        {"Название клиента_19.06.2010", ""},
         {"ООО Ромашка", "ООО Ромашка_21.06.2010"},
         {"Петров", "Петров_21.06.2010"},
-        {"_21.06.2010", "_21.06.2010"},
-        {"", "_21.06.2010"},
+        {"_21.06.2010", ""},
+        {"", ""},
         {"Склад_2010", "Склад_2010_21.06.2010"},
         {"Склад_32.13.2010", "Склад_32.13.2010_21.06.2010"},
         {"a_b_01.01.2009", "a_b_21.06.2010"},
@@ -41,8 +43,17 @@ TEST(FormCreate, DatesTheJobAndTheClientName) {
 TEST(FormCreate, DesignTextsOfAFirstStart) {
     JobBench job;
     TForm1& form = job.Create();
-    EXPECT_EQ(form.Edit3.Text(), W("адрес отправителя"));
-    EXPECT_EQ(form.Edit9.Text(), W("пароль"));
+    // The fields' design texts are hints shown in them while they are empty, not their values.
+    const struct {
+        const TEdit& field;
+        const char* hint;
+    } fields[] = {{form.Edit2, "Название клиента"}, {form.Edit3, "адрес отправителя"},
+                  {form.Edit4, "адрес получателя"}, {form.Edit5, "smtp сервер"},
+                  {form.Edit8, "логин "},           {form.Edit9, "пароль"}};
+    for (const auto& f : fields) {
+        EXPECT_EQ(f.field.Text(), "") << f.hint;
+        EXPECT_EQ(f.field.Placeholder, W(f.hint));
+    }
     EXPECT_EQ(form.Memo1.Lines().Count(), 1);
     EXPECT_TRUE(form.CheckBox1.Checked());
     EXPECT_TRUE(form.Visible());

@@ -91,6 +91,7 @@ public:
 
     // A send request that passes every check.
     void Request() {
+        if (form->Edit2.Text().empty()) form->Edit2.SetText(base::W("Иванов_21.06.2010"));
         form->Edit3.SetText("kplus@example.com");
         form->Edit4.SetText("engineer@example.com");
         form->Edit5.SetText("mail.example.com");

@@ -126,6 +126,7 @@ TEST(SendRequest, ProcessListThatCannotBeObtainedCountsAsNotRunning) {
     TForm1Services services = job.Services();
     services.IsProcessRunning = [](const std::string&, bool) -> bool { throw std::runtime_error("no /proc"); };
     TForm1 form(job.app, job.dialogs, job.time, services);
+    form.Edit2.SetText("x");
     form.Edit4.SetText("aa@bbb.zz");
     form.Edit3.SetText("kplus@example.com");
     form.Edit5.SetText("mail.example.com");

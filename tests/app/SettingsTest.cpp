@@ -10,6 +10,7 @@ namespace {
 using apptest::FillFields;
 using apptest::JobBench;
 using base::W;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -106,8 +107,37 @@ TEST(Settings, MissingKeysKeepTheFieldsAndEmptyValuesEmptyThem) {
     TForm1& form = job.Make();
     form.LoadSettings();
     EXPECT_EQ(form.Edit5.Text(), "");
-    EXPECT_EQ(form.Edit8.Text(), W("логин"));  // a default loses its end blanks
-    EXPECT_EQ(form.Edit3.Text(), W("адрес отправителя"));
+    EXPECT_EQ(form.Edit8.Text(), "");
+    form.Edit3.SetText("kept@example.org");
+    form.LoadSettings();
+    EXPECT_EQ(form.Edit3.Text(), "kept@example.org");
+}
+
+// An older version saved the fields' hints as their values; they read as empty, so no made-up login
+// goes to the server and an untouched client name is asked for.
+TEST(Settings, HintsThatAnOlderVersionSavedReadAsEmpty) {
+    JobBench job;
+    job.folder.Write("Delvorin.INI", W("[SMTP]\r\nEmailSMTP=адрес отправителя\r\nPassSMTP=пароль\r\n"
+                                       "LoginSMTP=логин\r\nSMTPserver=smtp сервер\r\n[Name]\r\n"
+                                       "Name_klient=Название клиента_19.06.2010\r\n[Options]\r\n"
+                                       "Email=адрес получателя\r\n"));
+    TForm1& form = job.Create();
+    for (const TEdit* field : {&form.Edit2, &form.Edit3, &form.Edit4, &form.Edit5, &form.Edit8, &form.Edit9})
+        EXPECT_EQ(field->Text(), "") << field->Placeholder;
+    form.Edit3.SetText("kplus@example.com");
+    form.Edit4.SetText("engineer@example.com");
+    form.Edit5.SetText("mail.example.com");
+    form.Dispatch(&TForm1::Button1Click);
+    EXPECT_THAT(job.dialogs.Messages, ElementsAre(W("Незаполнено поле \" Название организации клиента\"")));
+
+    // Named, the job goes without a login.
+    form.Edit2.SetText(W("Иванов"));
+    form.Dispatch(&TForm1::Timer2Timer);
+    ASSERT_EQ(job.sent.size(), 1u);
+    EXPECT_FALSE(job.sent[0].UseLogin);
+    EXPECT_EQ(job.sent[0].Login, "");
+    EXPECT_EQ(job.sent[0].Password, "");
+    EXPECT_EQ(job.sent[0].Subject, W("USR Иванов"));
 }
 
 TEST(Settings, FileBesideTheExecutableWithTheIniExtension) {

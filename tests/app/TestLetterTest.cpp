@@ -32,6 +32,7 @@ delivery::MailJobSeams On(int port, int readTimeoutMs = delivery::MailReadTimeou
 
 // The fields of a window set up for a server on loopback.
 void FillIn(TForm1& form, const std::string& login = {}, const std::string& password = {}) {
+    form.Edit2.SetText(W("Иванов_21.06.2010"));
     form.Edit3.SetText("sender@example.org");
     form.Edit4.SetText("engineer@example.org");
     form.Edit5.SetText("127.0.0.1");

@@ -14,6 +14,7 @@
 
 #include <iterator>
 
+#include "base/TextUtil.h"
 #include "view/qt/ClickablePicture.h"
 #include "view/qt/Pictures.h"
 #include "view/qt/QtText.h"
@@ -245,6 +246,7 @@ QLineEdit* MainWindowView::AddEdit(const char* name, TEdit& field) {
     edit->setMinimumWidth(230);
     edit->setCursorPosition(0);
     if (!field.Hint.empty()) edit->setToolTip(ToQt(field.Hint));
+    ShowPlaceholder(edit, field);
     edits_[FieldNumber(name)] = edit;
     // textEdited comes from the user only, so the model's own changes do not echo back.
     connect(edit, &QLineEdit::textEdited, this, [this, &field](const QString& text) {
@@ -253,6 +255,11 @@ QLineEdit* MainWindowView::AddEdit(const char* name, TEdit& field) {
         typing_ = false;
     });
     return edit;
+}
+
+void MainWindowView::ShowPlaceholder(QLineEdit* edit, const TEdit& field) {
+    // Grey while the field is empty; it is never the field's text.
+    if (!field.Placeholder.empty()) edit->setPlaceholderText(ToQt(base::Trim(field.Placeholder)));
 }
 
 void MainWindowView::ShowField(const std::string& controlName) {

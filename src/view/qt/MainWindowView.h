@@ -40,6 +40,7 @@ protected:
 
 private:
     QLineEdit* AddEdit(const char* name, TEdit& field);
+    static void ShowPlaceholder(QLineEdit* edit, const TEdit& field);
     void ShowField(const std::string& controlName);
     void ShowMemo();
     void ShowStatus();

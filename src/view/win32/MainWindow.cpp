@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/TextUtil.h"
 #include "view/win32/WideText.h"
 
 namespace win32view {
@@ -128,6 +129,8 @@ void MainWindow::CreateControls() {
     AddControl(L"BUTTON", model_.Button2.Caption, WS_TABSTOP | BS_PUSHBUTTON, 0, kButton2, 448, 358, 110, 22, regular);
     ShowStatus();
 
+    ShowPlaceholders();
+
     tooltips_ = std::make_unique<Tooltips>(Handle());
     tooltips_->Add(Item(kImage2), ToWide(model_.Image2.Hint));
     tooltips_->Add(Handle(), ToWide(model_.Hint));
@@ -135,6 +138,19 @@ void MainWindow::CreateControls() {
     const int numbers[] = {2, 3, 4, 5, 8, 9};
     for (int i = 0; i < 6; ++i)
         if (!fields[i]->Hint.empty()) tooltips_->Add(Item(static_cast<Control>(kEdit1 + numbers[i] - 1)), ToWide(fields[i]->Hint));
+}
+
+// Grey while a field is empty, never its text: the edit control's cue banner (common controls 6,
+// which the program's manifest asks for).
+void MainWindow::ShowPlaceholders() {
+    const TEdit* fields[] = {&model_.Edit2, &model_.Edit3, &model_.Edit4, &model_.Edit5, &model_.Edit8, &model_.Edit9};
+    const int numbers[] = {2, 3, 4, 5, 8, 9};
+    for (int i = 0; i < 6; ++i) {
+        if (fields[i]->Placeholder.empty()) continue;
+        const std::wstring cue = ToWide(base::Trim(fields[i]->Placeholder));
+        SendMessageW(Item(static_cast<Control>(kEdit1 + numbers[i] - 1)), EM_SETCUEBANNER, TRUE,
+                     reinterpret_cast<LPARAM>(cue.c_str()));
+    }
 }
 
 void MainWindow::PlaceBottomRow(bool withStatus) {

@@ -69,6 +69,7 @@ private:
     void CreateControls();
     HWND AddControl(const wchar_t* windowClass, const std::string& text, DWORD style, DWORD exStyle, int id, int x,
                     int y, int width, int height, HFONT font);
+    void ShowPlaceholders();
     void OnCommand(int id, int code, HWND control);
     void ShowField(const std::string& controlName);
     void ShowMemo();

@@ -91,21 +91,20 @@ private slots:
             QVERIFY2(widget != nullptr, label.name);
             QCOMPARE(widget->text(), U(label.text));
         }
+        // The design texts are hints, grey in empty fields.
         const struct {
             const char* name;
-            const char* text;
+            const char* hint;
         } edits[] = {
-            {"Edit3", "адрес отправителя"}, {"Edit4", "адрес получателя"}, {"Edit5", "smtp сервер"},
-            {"Edit8", "логин"},             {"Edit9", "пароль"},
+            {"Edit2", "Название клиента"}, {"Edit3", "адрес отправителя"}, {"Edit4", "адрес получателя"},
+            {"Edit5", "smtp сервер"},      {"Edit8", "логин"},             {"Edit9", "пароль"},
         };
         for (const auto& edit : edits) {
             auto* widget = window.findChild<QLineEdit*>(edit.name);
             QVERIFY2(widget != nullptr && widget->isVisible(), edit.name);
-            QCOMPARE(widget->text(), U(edit.text));
+            QCOMPARE(widget->text(), QString());
+            QCOMPARE(widget->placeholderText(), U(edit.hint));
         }
-        // The client name carries today's date from the model's creation.
-        QCOMPARE(window.findChild<QLineEdit*>("Edit2")->text(), qtview::ToQt(program_->Form().Edit2.Text()));
-        QVERIFY(window.findChild<QLineEdit*>("Edit2")->text().endsWith(U("_21.06.2010")));
         QCOMPARE(window.findChild<QLineEdit*>("Edit9")->echoMode(), QLineEdit::Password);
         for (const char* hidden : {"Edit1", "Edit6", "Edit7"}) QVERIFY(window.findChild<QWidget*>(hidden) == nullptr);
 
@@ -202,7 +201,7 @@ private slots:
             QTRY_VERIFY2(pressed.count() == 1, button);
         }
         QVERIFY(program_->MailLogWindow().isVisible());
-        QCOMPARE(answerer.Seen().size(), size_t{1});  // "Отправить" refuses the design texts' recipient
+        QCOMPARE(answerer.Seen().size(), size_t{1});  // "Отправить" refuses the empty client name
 
         // "Выход" ends the message loop, so it is pressed inside one.
         window.activateWindow();
@@ -225,7 +224,7 @@ private slots:
             qttest::BoxAnswerer answerer;
             QTest::keyClick(window.findChild<QLineEdit*>("Edit5"), Qt::Key_Return);
             QCOMPARE(answerer.Seen().size(), size_t{1});
-            QCOMPARE(answerer.Seen()[0].text, U("Адрес электронной почты введен некорректно!"));
+            QCOMPARE(answerer.Seen()[0].text, U("Незаполнено поле \" Название организации клиента\""));
             QTest::keyClick(window.findChild<QCheckBox*>("CheckBox1"), Qt::Key_Enter, Qt::KeypadModifier);
             QCOMPARE(answerer.Seen().size(), size_t{2});
         }
@@ -421,7 +420,7 @@ private slots:
         QWidget& window = program_->MainWindow();
         auto* status = window.findChild<QLabel*>("StatusLine");
         QVERIFY(status != nullptr && !status->isVisible());
-        for (const auto& [name, text] : {std::pair{"Edit4", "engineer@example.com"},
+        for (const auto& [name, text] : {std::pair{"Edit2", "Ivanov"}, std::pair{"Edit4", "engineer@example.com"},
                                          std::pair{"Edit3", "kplus@example.com"}, std::pair{"Edit5", "mail.example.com"}}) {
             auto* edit = window.findChild<QLineEdit*>(name);
             edit->selectAll();
@@ -542,7 +541,8 @@ private slots:
         const struct {
             const char* name;
             QString text;
-        } fields[] = {{"Edit3", "sender@example.org"},
+        } fields[] = {{"Edit2", "Ivanov"},
+                      {"Edit3", "sender@example.org"},
                       {"Edit4", "engineer@example.org"},
                       {"Edit5", "127.0.0.1"},
                       {"Edit8", "engineer"}};

@@ -139,11 +139,6 @@ TEST_F(MainWindowTest, ShowsTheWindowAsDesigned) {
         {MainWindow::kLabel2, L"адрес получателя"},
         {MainWindow::kLabel4, L"Настройки почтового сервера"},
         {MainWindow::kLabel5, L"Сюда можно ввести \r\nкраткий текст письма"},
-        {static_cast<MainWindow::Control>(MainWindow::kEdit1 + 2), L"адрес отправителя"},
-        {static_cast<MainWindow::Control>(MainWindow::kEdit1 + 3), L"адрес получателя"},
-        {static_cast<MainWindow::Control>(MainWindow::kEdit1 + 4), L"smtp сервер"},
-        {static_cast<MainWindow::Control>(MainWindow::kEdit1 + 7), L"логин"},
-        {static_cast<MainWindow::Control>(MainWindow::kEdit1 + 8), L"пароль"},
         {MainWindow::kButton1, L"Отправить"},
         {MainWindow::kButton2, L"Выход"},
         {MainWindow::kCheckBox1, L"Запомнить"},
@@ -154,8 +149,21 @@ TEST_F(MainWindowTest, ShowsTheWindowAsDesigned) {
         EXPECT_TRUE(IsWindowVisible(control)) << expected.id;
         EXPECT_EQ(TextOf(control), expected.text) << expected.id;
     }
-    // The client name carries today's date from the model's creation.
-    EXPECT_EQ(TextOf(Item(static_cast<MainWindow::Control>(MainWindow::kEdit1 + 1))), L"Название клиента_21.06.2010");
+    // The design texts are cue banners, grey in empty fields.
+    const struct {
+        int number;
+        const wchar_t* hint;
+    } edits[] = {{2, L"Название клиента"}, {3, L"адрес отправителя"}, {4, L"адрес получателя"},
+                 {5, L"smtp сервер"},      {8, L"логин"},             {9, L"пароль"}};
+    for (const auto& edit : edits) {
+        HWND control = Item(static_cast<MainWindow::Control>(MainWindow::kEdit1 + edit.number - 1));
+        ASSERT_NE(control, nullptr) << edit.number;
+        EXPECT_TRUE(IsWindowVisible(control)) << edit.number;
+        EXPECT_EQ(TextOf(control), L"") << edit.number;
+        wchar_t cue[64] = {};
+        EXPECT_TRUE(SendMessageW(control, EM_GETCUEBANNER, reinterpret_cast<WPARAM>(cue), 64)) << edit.number;
+        EXPECT_EQ(std::wstring(cue), edit.hint) << edit.number;
+    }
     for (const int hidden : {1, 6, 7})
         EXPECT_EQ(Item(static_cast<MainWindow::Control>(MainWindow::kEdit1 + hidden - 1)), nullptr) << hidden;
     EXPECT_TRUE(GetWindowLongPtrW(Item(static_cast<MainWindow::Control>(MainWindow::kEdit1 + 8)), GWL_STYLE) &
@@ -442,6 +450,7 @@ TEST_F(MainWindowTest, TheLogOpensFromTheButtonAndTheTrayMenu) {
 // and the tray's hint says the same.
 TEST_F(MainWindowTest, APendingJobShowsItsStatus) {
     updateRunning_ = true;
+    program_->Form().Edit2.SetText("Ivanov");
     program_->Form().Edit3.SetText("engineer@example.com");
     program_->Form().Edit4.SetText("mailbox@example.com");
     program_->Form().Edit5.SetText("127.0.0.1");
