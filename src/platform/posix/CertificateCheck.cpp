@@ -129,10 +129,16 @@ CertificateFault FaultOf(int verifyError) {
     }
 }
 
+// Where the verification keeps the first objection: an index of our own, beside the session's.
+int FirstErrorIndex() {
+    static const int index = X509_STORE_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
 // Keeps the library's first objection and lets it go on, so that the chain is built whole for the
 // strength rule, which judges before the library's verdict counts.
 int NoteFirstError(int preverified, X509_STORE_CTX* store) {
-    auto* first = static_cast<int*>(X509_STORE_CTX_get_app_data(store));
+    auto* first = static_cast<int*>(X509_STORE_CTX_get_ex_data(store, FirstErrorIndex()));
     if (!preverified && *first == X509_V_OK) *first = X509_STORE_CTX_get_error(store);
     return 1;
 }
@@ -158,9 +164,13 @@ int VerifyServerCertificate(X509_STORE_CTX* store, void* arg) {
     int firstError = X509_V_OK;
     std::vector<ChainCertificate> chain{FactsOf(leaf, true)};
     if (!accepted) {
-        X509_STORE_CTX_set_app_data(store, &firstError);
+        if (FirstErrorIndex() < 0 || X509_STORE_CTX_set_ex_data(store, FirstErrorIndex(), &firstError) != 1) {
+            report.Detail = "cannot set up the certificate check";
+            return Refuse(check, store, std::move(report), X509_V_ERR_OUT_OF_MEM);
+        }
         X509_STORE_CTX_set_verify_cb(store, NoteFirstError);
         X509_verify_cert(store);
+        X509_STORE_CTX_set_ex_data(store, FirstErrorIndex(), nullptr);
         chain = ChainFacts(store);
     }
     if (const auto weak = CheckChainStrength(chain)) {
