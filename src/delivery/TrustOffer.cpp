@@ -2,6 +2,7 @@
 
 #include "base/CodePage1251.h"
 #include "delivery/FailureReason.h"
+#include "smtp/IdSMTPException.h"
 #include "transport/IdTLSException.h"
 
 namespace delivery {
@@ -67,6 +68,8 @@ std::optional<TrustOffer> TrustOfferFor(const std::exception& error) {
         if (!FingerprintLetsThrough(certificate->Report())) return std::nullopt;
         return TrustOffer{TrustOfferKind::Certificate, certificate->Host(), certificate->Report()};
     }
+    if (const auto* unencrypted = dynamic_cast<const EIdSMTPLoginUnencrypted*>(&error))
+        return TrustOffer{TrustOfferKind::UnencryptedLogin, unencrypted->Host(), {}};
     return std::nullopt;
 }
 

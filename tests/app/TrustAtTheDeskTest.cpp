@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "JobBench.h"
+#include "smtp/IdSMTPException.h"
 #include "support/SmtpTestServer.h"
 #include "support/TestCertificates.h"
 
@@ -162,7 +163,7 @@ TEST_F(TrustAtTheDesk, AServerWithoutEncryptionAsksWhetherToSendThePasswordInThe
             securities.push_back(mail.Security);
             if (mail.Security == "none") return delivery::SendTestLetter(mail, On(port));
             delivery::TestLetterResult refused;
-            refused.Offer = delivery::TrustOffer{delivery::TrustOfferKind::UnencryptedLogin, "127.0.0.1", {}};
+            refused.Offer = delivery::TrustOfferFor(EIdSMTPLoginUnencrypted("127.0.0.1"));
             return refused;
         };
         job_.dialogs = {};

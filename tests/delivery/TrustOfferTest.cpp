@@ -10,6 +10,7 @@
 #include "delivery/TrustOffer.h"
 #include "platform/FormatSettings.h"
 #include "platform/Locale.h"
+#include "smtp/IdSMTPException.h"
 #include "transport/IdException.h"
 #include "transport/IdTLSException.h"
 
@@ -49,6 +50,11 @@ TEST_P(TrustOfferFor, OffersWhatAFingerprintCanLetThrough) {
     const std::optional<delivery::TrustOffer> offer = delivery::TrustOfferFor(*GetParam().Error);
     ASSERT_EQ(offer.has_value(), GetParam().Offered);
     if (!offer) return;
+    if (dynamic_cast<const EIdSMTPLoginUnencrypted*>(GetParam().Error.get()) != nullptr) {
+        EXPECT_EQ(offer->Kind, delivery::TrustOfferKind::UnencryptedLogin);
+        EXPECT_EQ(offer->Host, "smtp.example.org");
+        return;
+    }
     EXPECT_EQ(offer->Kind, delivery::TrustOfferKind::Certificate);
     EXPECT_EQ(offer->Host, "mail.example.org");
     EXPECT_EQ(delivery::AcceptedCertificateSetting(*offer),
@@ -64,7 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Certificate("WeakKey", platform::CertificateFault::WeakKey, false),
                     Certificate("WeakSignature", platform::CertificateFault::WeakSignature, false),
                     Certificate("NoFingerprint", platform::CertificateFault::Untrusted, false, ""),
-                    OfferCase{"ReadTimeout", std::make_shared<EIdReadTimeout>(), false}),
+                    OfferCase{"ReadTimeout", std::make_shared<EIdReadTimeout>(), false},
+                    OfferCase{"LoginUnencrypted", std::make_shared<EIdSMTPLoginUnencrypted>("smtp.example.org"), true},
+                    OfferCase{"NoLoginMechanism", std::make_shared<EIdSMTPNoLoginMechanism>("CRAM-MD5"), false}),
     [](const testing::TestParamInfo<OfferCase>& info) { return std::string(info.param.Name); });
 
 TEST(TrustQuestionText, ShowsWhatTheCertificateSaysOfItselfInTheLocalesForms) {

@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/Locale.h"
 #include "platform/SystemText.h"
+#include "smtp/IdSMTPException.h"
 #include "support/SmtpTestServer.h"
 #include "support/TestCertificates.h"
 #include "view/qt/DesktopProgram.h"
@@ -75,7 +76,7 @@ private slots:
         Start([port = server.Port()](const delivery::UsrMail& mail) {
             if (mail.Security == "none") return delivery::SendTestLetter(mail, On(port));
             delivery::TestLetterResult refused;
-            refused.Offer = delivery::TrustOffer{delivery::TrustOfferKind::UnencryptedLogin, "127.0.0.1", {}};
+            refused.Offer = delivery::TrustOfferFor(EIdSMTPLoginUnencrypted("127.0.0.1"));
             return refused;
         });
         FillIn();

@@ -16,6 +16,7 @@
 #include "delivery/TestLetter.h"
 #include "platform/Clock.h"
 #include "platform/Locale.h"
+#include "smtp/IdSMTPException.h"
 #include "transport/IdTLSException.h"
 #include "view/win32/DesktopProgram.h"
 #include "view/win32/WideText.h"
@@ -38,7 +39,7 @@ delivery::TrustOffer CertificateOffer() {
 }
 
 delivery::TrustOffer UnencryptedLoginOffer() {
-    return delivery::TrustOffer{delivery::TrustOfferKind::UnencryptedLogin, "mail.example.org", {}};
+    return *delivery::TrustOfferFor(EIdSMTPLoginUnencrypted("mail.example.org"));
 }
 
 struct TrustCase {
