@@ -63,7 +63,7 @@ mkdir -p "$WINEPREFIX"
 "$wine" wineboot </dev/null >/dev/null 2>&1
 server_pid=
 for p in $(pgrep -x wineserver64 || pgrep -x wineserver); do
-  tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && server_pid=$p
+  { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && server_pid=$p
 done
 [ -n "$server_pid" ] || { echo "Wine's server of $WINEPREFIX not found" >&2; exit 1; }
 ticks() { awk '{print $14 + $15}' "/proc/$server_pid/stat"; }
