@@ -6,6 +6,7 @@
 #include "base/Exception.h"
 #include "base/TextUtil.h"
 #include "platform/Tls.h"
+#include "smtp/IdSMTPException.h"
 #include "transport/IdException.h"
 #include "transport/IdTLSException.h"
 
@@ -165,6 +166,17 @@ std::optional<std::string> TlsReason(const std::exception& error) {
     return W("сбой соединения TLS с сервером ") + Quoted(tls->Host()) + ": " + OneLine(tls->Message());
 }
 
+std::optional<std::string> LoginReason(const std::exception& error) {
+    if (const auto* none = dynamic_cast<const EIdSMTPNoLoginMechanism*>(&error))
+        return W("сервер предлагает вход только способами ") + Quoted(none->Offered()) +
+               W(", а программа входит способами PLAIN и LOGIN");
+    if (const auto* plain = dynamic_cast<const EIdSMTPLoginUnencrypted*>(&error))
+        return W("сервер ") + Quoted(plain->Host()) +
+               W(" не предлагает шифрования (STARTTLS), а пароль без шифрования не отправляется; чтобы отправлять "
+                 "его открыто, впишите Security=none в разделе [SMTP] файла Delvorin.INI");
+    return std::nullopt;
+}
+
 std::string ErrorReason(const std::exception& error, std::optional<int> port);
 
 }  // namespace
@@ -184,6 +196,7 @@ namespace {
 
 std::string ErrorReason(const std::exception& error, std::optional<int> port) {
     if (std::optional<std::string> reason = TlsReason(error)) return *reason;
+    if (std::optional<std::string> reason = LoginReason(error)) return *reason;
     if (const auto* reply = dynamic_cast<const EIdProtocolReplyError*>(&error)) return ReplyReason(*reply);
     if (dynamic_cast<const base::EFOpenError*>(&error) != nullptr) return FileReason(error.what());
     if (const std::optional<int> code = SocketErrorCode(error)) {

@@ -24,7 +24,8 @@ public:
               }
               if (stop.stop_requested()) return;
               const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-              result_ = probe.ConnectMs(to, port, static_cast<int>(left), stop);
+              const auto connected = probe.ConnectMs(to, port, static_cast<int>(left), stop);
+              result_ = connected ? connected.Value() : -1;
           }) {}
 
     // Called once the echo has had no answer.

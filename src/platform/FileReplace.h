@@ -3,11 +3,13 @@
 // full disk or a crash cannot leave half a file.
 #include <string>
 
+#include "platform/SysError.h"
+
 namespace platform {
 
 // A file without any write right is read-only, for its owner and the administrator alike.
 bool IsReadOnlyFile(const std::string& path);
-// The file's whole content becomes bytes; false when it could not be written.
-bool ReplaceFileContents(const std::string& path, const std::string& bytes);
+// The file's whole content becomes bytes.
+Result<void> ReplaceFileContents(const std::string& path, const std::string& bytes);
 
 }  // namespace platform

@@ -46,12 +46,12 @@ std::int64_t TFileStream::Seek(std::int64_t offset, base::SeekOrigin origin) {
     return internal::SeekFile(file_, offset, whence);
 }
 
-int AppendToFile(const std::string& path, std::string_view bytes) {
+Result<void> AppendToFile(const std::string& path, std::string_view bytes) {
     std::unique_ptr<std::FILE, FileCloser> file(internal::OpenFile(path, "ab"));
-    if (!file) return errno;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return errno;
-    if (std::fclose(file.release()) != 0) return errno;
-    return 0;
+    if (!file) return ErrnoError(errno);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return ErrnoError(errno);
+    if (std::fclose(file.release()) != 0) return ErrnoError(errno);
+    return {};
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/Stream.h"
+#include "platform/SysError.h"
 
 namespace platform {
 
@@ -29,8 +30,7 @@ private:
 // Whether anything (a file, a folder) is there.
 bool FileExists(const std::string& path);
 
-// Appends the bytes to the file, creating it; 0, or the system's error number (SystemErrorText
-// tells it).
-int AppendToFile(const std::string& path, std::string_view bytes);
+// Appends the bytes to the file, creating it.
+Result<void> AppendToFile(const std::string& path, std::string_view bytes);
 
 }  // namespace platform

@@ -154,7 +154,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident, std
         if (at > 0 && lines[at - 1].end.empty()) lines[at - 1].end = newEnd;
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
     }
-    if (!ReplaceFileContents(path, Join(lines))) throw EIniFileException(failure);
+    if (!ReplaceFileContents(path, Join(lines)).Ok()) throw EIniFileException(failure);
 }
 
 }  // namespace platform

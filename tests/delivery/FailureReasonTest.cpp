@@ -7,6 +7,7 @@
 #include "base/CodePage1251.h"
 #include "base/Exception.h"
 #include "platform/Tls.h"
+#include "smtp/IdSMTPException.h"
 #include "transport/IdException.h"
 #include "transport/IdTLSException.h"
 
@@ -163,6 +164,15 @@ TEST(FailureReason, SaysWhatWentWrongWithTls) {
     for (const ReasonCase& c : cases) {
         EXPECT_EQ(base::Cp1251ToUtf8(FailureReason(*c.error)), c.reason) << c.what;
     }
+}
+
+// The client's own refusals to log in say what the server offers and what the engineer can do.
+TEST(FailureReason, SaysWhyNoLoginWasMade) {
+    EXPECT_EQ(base::Cp1251ToUtf8(FailureReason(EIdSMTPNoLoginMechanism("CRAM-MD5 XOAUTH2"))),
+              "сервер предлагает вход только способами «CRAM-MD5 XOAUTH2», а программа входит способами PLAIN и LOGIN");
+    EXPECT_EQ(base::Cp1251ToUtf8(FailureReason(EIdSMTPLoginUnencrypted("smtp.example.org"))),
+              "сервер «smtp.example.org» не предлагает шифрования (STARTTLS), а пароль без шифрования не "
+              "отправляется; чтобы отправлять его открыто, впишите Security=none в разделе [SMTP] файла Delvorin.INI");
 }
 
 TEST(FailureReason, UnreachableServerIsNamedOnOneLine) {

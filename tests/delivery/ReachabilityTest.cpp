@@ -50,11 +50,12 @@ private:
 
 class RecordingProbe final : public platform::TcpProbe {
 public:
-    int ConnectMs(const platform::IpAddress&, std::uint16_t port, int timeoutMs, std::stop_token) const override {
+    platform::Result<int> ConnectMs(const platform::IpAddress&, std::uint16_t port, int timeoutMs,
+                                    std::stop_token) const override {
         ++calls;
         lastPort = port;
         lastTimeoutMs = timeoutMs;
-        return -1;
+        return platform::SysError{1, "refused"};
     }
     mutable std::atomic<int> calls{0};
     mutable std::atomic<int> lastPort{0}, lastTimeoutMs{0};
@@ -152,7 +153,7 @@ TEST(PingHost, RealEchoToLoopback) {
         const platform::IpAddress loopback = *platform::ParseIpAddress(host);
         // Wine has no ICMPv6 library, so there the port alone would answer.
         if (platform::SystemIcmpEcho().Echo(loopback, 32, 1000).Way.empty() &&
-            platform::SystemTcpProbe().ConnectMs(loopback, 25, 1000, {}) < 0) {
+            !platform::SystemTcpProbe().ConnectMs(loopback, 25, 1000, {})) {
             if (!v6)
                 GTEST_SKIP() << "this machine allows no ICMP echo (no datagram or raw socket, no ping program) and "
                                 "nothing listens on port 25";
@@ -248,12 +249,13 @@ TEST(PingHost, PortTryStartsAfterTheHeadStartAndKeepsTheSameDeadline) {
 // short sleeps, as the product does, since Wine now and then loses a condition variable's wake-up.
 class HangingProbe final : public platform::TcpProbe {
 public:
-    int ConnectMs(const platform::IpAddress&, std::uint16_t, int timeoutMs, std::stop_token stop) const override {
+    platform::Result<int> ConnectMs(const platform::IpAddress&, std::uint16_t, int timeoutMs,
+                                    std::stop_token stop) const override {
         started = true;
         const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!stop.stop_requested() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         stopped = stop.stop_requested();
-        return -1;
+        return platform::SysError{1, "unanswered"};
     }
     mutable std::atomic<bool> started{false}, stopped{false};
 };

@@ -22,6 +22,7 @@
 #include "platform/Locale.h"
 #include "smtp/IdSMTP.h"
 #include "support/MailCheck.h"
+#include "support/MessageIdMask.h"
 #include "support/ScratchDir.h"
 #include "support/SmtpTestServer.h"
 #include "support/TcpRelay.h"
@@ -118,7 +119,7 @@ TEST_F(TlsDelivery, SendsTheSameMessageInEveryModeAndTheLoginOnlyInsideTls) {
         std::string security;
         bool loginVisible;
     };
-    const std::string passwordOnWire = EncodeTextOnce<TIdEncoderMIME>(Password);
+    const std::string passwordOnWire = EncodeTextOnce<TIdEncoderMIME>(std::string("\0engineer\0", 10) + Password);
     std::vector<std::string> messages;
     for (const Way& way : {Way{"", "auto", true}, Way{"starttls", "auto", false}, Way{"starttls", "starttls", false},
                            Way{"implicit", "tls", false}}) {
@@ -130,10 +131,10 @@ TEST_F(TlsDelivery, SendsTheSameMessageInEveryModeAndTheLoginOnlyInsideTls) {
         const auto received = server->Messages();
         ASSERT_EQ(received.size(), 1u);
         EXPECT_NE(support::SmtpTestServer::EnvelopeOf(received[0]).find("login engineer\n"), std::string::npos);
-        messages.push_back(support::ReadFileBytes(received[0]));
+        messages.push_back(support::MaskMessageId(support::ReadFileBytes(received[0])));
         const std::string seen = wire.ClientBytes();
         EXPECT_EQ(seen.find(passwordOnWire) != std::string::npos, way.loginVisible);
-        EXPECT_EQ(seen.find("AUTH LOGIN") != std::string::npos, way.loginVisible);
+        EXPECT_EQ(seen.find("AUTH PLAIN") != std::string::npos, way.loginVisible);
         EXPECT_EQ(seen.find("MAIL FROM:") != std::string::npos, way.loginVisible) << "the envelope is covered too";
         EXPECT_EQ(seen.find(Password), std::string::npos);
     }

@@ -125,7 +125,10 @@ TEST_F(SocketFixture, WaitReadableHonoursItsLimit) {
     ASSERT_TRUE(platform::SocketPeerAddress(socket_, ip, port));
     EXPECT_EQ(ip, "127.0.0.1");
     EXPECT_EQ(port, peer.Port());
+    EXPECT_TRUE(platform::SocketPeerIsLoopback(socket_));
 }
+
+TEST(Socket, ThePeerOfNoSocketIsNoLoopback) { EXPECT_FALSE(platform::SocketPeerIsLoopback(platform::NoSocket)); }
 
 // The descriptor of a connect blocked in another thread must not be closed under it; the
 // interrupt wakes the connect and keeps the descriptor until the caller closes it.

@@ -11,7 +11,10 @@
 
 #include "smtp/IdSMTP.h"
 #include "smtp/MessageFixtures.h"
+#include "smtp/IdSMTPException.h"
 #include "support/ScriptedPeer.h"
+#include "support/SeenAsRemote.h"
+#include "support/SmtpTranscript.h"
 #include "transport/IdException.h"
 #include "transport/IdTLSException.h"
 
@@ -158,36 +161,27 @@ INSTANTIATE_TEST_SUITE_P(
         )", 5000, [](const std::exception& e) { As<EIdTLSNotOffered>(e); }}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.Name); });
 
-// What a server without STARTTLS sees from Auto is, byte for byte, what it saw before TLS existed.
-TEST(StartTls, AutoWithoutTheOfferSpeaksTheSamePlainDialogue) {
-    const std::string transcript = std::string(GreetingWithoutStartTls) + R"(
-        C: RSET
-        S: 250 reset
-        C: AUTH LOGIN
-        S: 334 VXNlcm5hbWU6
-        C: dXNlcg==
-        S: 334 UGFzc3dvcmQ6
-        C: c2VjcmV0
-        S: 235 welcome
-        C: MAIL FROM:<sender@example.org>
-        S: 250 ok
-        C: RCPT TO:<engineer@example.org>
-        S: 250 ok
-        C: DATA
-        S: 354 go ahead
-        !until .
-        S: 250 queued
-        !eof
-    )";
+const std::string LoginLines = "C: AUTH LOGIN\nS: 334 VXNlcm5hbWU6\nC: dXNlcg==\nS: 334 UGFzc3dvcmQ6\nC: c2VjcmV0\nS: 235 welcome\n";
+
+void LogIn(TIdSMTP& smtp) {
+    smtp.SetAuthenticationType(TAuthenticationType::atLogin);
+    smtp.Username = "user";
+    smtp.Password = "secret";
+}
+
+// A server on this machine without STARTTLS sees from Auto, byte for byte, what it saw before TLS
+// existed: the password never leaves the machine.
+TEST(StartTls, AutoWithoutTheOfferOnLoopbackSpeaksTheSamePlainDialogue) {
+    const std::string transcript = std::string(GreetingWithoutStartTls) +
+                                   testsupport::SmtpTransaction("sender@example.org", {"engineer@example.org"}, LoginLines) +
+                                   "S: 250 queued\n!eof\n";
     std::vector<std::string> received;
     for (const TIdSMTPSecurity security : {TIdSMTPSecurity::None, TIdSMTPSecurity::Auto}) {
         testsupport::ScriptedPeer peer(transcript);
         {
             auto smtp = NewClient(peer, security);
             smtp->ConnectToHost(4500);
-            smtp->SetAuthenticationType(TAuthenticationType::atLogin);
-            smtp->Username = "user";
-            smtp->Password = "secret";
+            LogIn(*smtp);
             auto message = smtptest::NewMessage({"Hello"});
             smtp->SendMail(*message);
             EXPECT_FALSE(smtp->TLSActive());
@@ -197,6 +191,51 @@ TEST(StartTls, AutoWithoutTheOfferSpeaksTheSamePlainDialogue) {
     }
     EXPECT_EQ(received[0], received[1]);
 }
+
+// A server elsewhere (or a network that strips the offer) gets no password in the clear under Auto.
+struct PlainTextCase {
+    const char* Name;
+    TIdSMTPSecurity Security;
+    std::string Ehlo;        // the reply lines after the first
+    std::string Transaction;  // what follows the greeting; empty: the refusal, nothing sent
+    friend void PrintTo(const PlainTextCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class PlainTextLogin : public testing::TestWithParam<PlainTextCase> {};
+
+TEST_P(PlainTextLogin, IsRefusedUnderAutoOnlyAwayFromThisMachine) {
+    const PlainTextCase& c = GetParam();
+    testsupport::ScriptedPeer peer("S: 220 test.server ready\nC: EHLO client.test\nS: 250-test.server\n" + c.Ehlo +
+                                   (c.Transaction.empty() ? "!eof\n" : c.Transaction + "S: 250 queued\n!eof\n"));
+    testsupport::SeenAsRemote handler;
+    {
+        auto smtp = NewClient(peer, c.Security);
+        smtp->SetIOHandler(&handler);
+        LogIn(*smtp);
+        smtp->ConnectToHost(4500);
+        auto message = smtptest::NewMessage({"Hello"});
+        if (c.Transaction.empty()) {
+            try {
+                smtp->SendMail(*message);
+                ADD_FAILURE() << "the login went";
+            } catch (const EIdSMTPLoginUnencrypted& e) {
+                EXPECT_EQ(e.Host(), "127.0.0.1");
+            }
+        } else {
+            smtp->SendMail(*message);
+        }
+    }
+    EXPECT_EQ(peer.Finish(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlainTextLogin,
+    testing::Values(PlainTextCase{"AutoRefuses", TIdSMTPSecurity::Auto, "S: 250 AUTH PLAIN LOGIN\n", ""},
+                    PlainTextCase{"AutoWithoutAuthSendsWithoutLogin", TIdSMTPSecurity::Auto, "S: 250 SIZE 1000\n",
+                                  testsupport::SmtpTransaction()},
+                    PlainTextCase{"NoneLogsIn", TIdSMTPSecurity::None, "S: 250 AUTH LOGIN\n",
+                                  testsupport::SmtpTransaction("sender@example.org", {"engineer@example.org"}, LoginLines)}),
+    [](const testing::TestParamInfo<PlainTextCase>& info) { return std::string(info.param.Name); });
 
 // Implicit TLS opens with the client's hello, before any greeting, and names the server.
 TEST(ImplicitTls, BeginsWithTheClientHelloCarryingTheServerName) {

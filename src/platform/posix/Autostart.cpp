@@ -30,7 +30,7 @@ bool WriteEntry(const std::string& folder, const std::string& name, const std::s
     std::string temp = folder + "/." + name + ".desktop.XXXXXX";
     posix::UniqueFd fd(mkostemp(temp.data(), O_CLOEXEC));
     if (!fd.Valid()) return false;
-    return posix::ReplaceByRename(std::move(fd), temp, target, 0644, text);
+    return posix::ReplaceByRename(std::move(fd), temp, target, 0644, text).Ok();
 }
 
 std::string HomeFolder(const char* home) {

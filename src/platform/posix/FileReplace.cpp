@@ -20,15 +20,17 @@ bool IsReadOnlyFile(const std::string& path) {
 
 namespace {
 
-bool WriteInPlace(const std::string& path, const std::string& bytes) {
+Result<void> WriteInPlace(const std::string& path, const std::string& bytes) {
     posix::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    return fd.Valid() && WriteAll(fd.Get(), bytes) && close(fd.Release()) == 0;
+    if (!fd.Valid()) return ErrnoError(errno);
+    if (auto written = WriteAll(fd.Get(), bytes); !written) return written;
+    return posix::Step(close(fd.Release()) != 0);
 }
 
 // A new file beside the old one, renamed over it, so that a full disk cannot leave half a file; it
 // keeps the old file's mode and owner. Nothing when this way does not apply: no old file (nothing to
 // lose), a link (written through), or a folder we may not create files in.
-std::optional<bool> WriteBeside(const std::string& path, const std::string& bytes) {
+std::optional<Result<void>> WriteBeside(const std::string& path, const std::string& bytes) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     std::string temp = path + ".XXXXXX";
@@ -41,7 +43,7 @@ std::optional<bool> WriteBeside(const std::string& path, const std::string& byte
 
 }  // namespace
 
-bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
+Result<void> ReplaceFileContents(const std::string& path, const std::string& bytes) {
     if (auto written = WriteBeside(path, bytes)) return *written;
     return WriteInPlace(path, bytes);
 }

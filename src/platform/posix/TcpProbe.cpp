@@ -22,31 +22,33 @@ constexpr int StopCheckMs = 20;
 
 class SystemProbe final : public TcpProbe {
 public:
-    int ConnectMs(const IpAddress& to, std::uint16_t port, int timeoutMs, std::stop_token stop) const override {
-        if (timeoutMs <= 0 || stop.stop_requested()) return -1;
+    Result<int> ConnectMs(const IpAddress& to, std::uint16_t port, int timeoutMs, std::stop_token stop) const override {
+        if (stop.stop_requested()) return ErrnoError(ECANCELED);
+        if (timeoutMs <= 0) return ErrnoError(ETIMEDOUT);
         internal::SocketAddress address;
-        if (!internal::MakeAddress(IpAddressText(to), port, address)) return -1;
+        if (!internal::MakeAddress(IpAddressText(to), port, address)) return ErrnoError(EAFNOSUPPORT);
         posix::UniqueFd fd(socket(address.Storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
-        if (!fd.Valid()) return -1;
+        if (!fd.Valid()) return ErrnoError(errno);
 
         const auto start = Clock::now();
         const auto deadline = start + std::chrono::milliseconds(timeoutMs);
         if (connect(fd.Get(), address.Get(), address.Length) == 0) return Elapsed(start);
-        if (errno != EINPROGRESS) return -1;
+        if (errno != EINPROGRESS) return ErrnoError(errno);
         while (!stop.stop_requested()) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) return -1;
+            if (left <= 0) return ErrnoError(ETIMEDOUT);
             pollfd p{fd.Get(), POLLOUT, 0};
             const posix::Deadline slice(static_cast<int>(std::min<long long>(left, StopCheckMs)));
             const int ready = posix::RetryInterrupted(slice, [&](int leftMs) { return poll(&p, 1, leftMs); });
-            if (ready < 0) return -1;
+            if (ready < 0) return ErrnoError(errno);
             if (ready == 0) continue;
             int error = 0;
             socklen_t len = sizeof error;
-            if (getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0) return -1;
+            if (getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &error, &len) != 0) return ErrnoError(errno);
+            if (error != 0) return ErrnoError(error);
             return Elapsed(start);
         }
-        return -1;
+        return ErrnoError(ECANCELED);
     }
 
 private:

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "base/CodePage1251.h"
-#include "base/DateTime.h"
 #include "delivery/MailJob.h"
 #include "platform/Locale.h"
 #include "support/MailCheck.h"
@@ -18,7 +17,6 @@
 
 namespace {
 
-
 std::string RandomBytes(std::size_t size) {
     std::mt19937 random(20270101);
     std::string bytes(size, '\0');
@@ -26,86 +24,116 @@ std::string RandomBytes(std::size_t size) {
     return bytes;
 }
 
-struct ServerCase {
-    const char* Name;
-    const char* Listener;   // of the fixture
-    const char* Security;   // the [SMTP] setting
-    const char* Login;      // a user of the fixture's Dovecot (tools/postfix_fixture.py)
-    const char* Password;   // UTF-8
-    const char* Mechanism;  // the login as Postfix logs it
-};
+// The value of a header field of a message file, or empty.
+std::string HeaderOf(const std::string& message, const std::string& name) {
+    const std::string head = message.substr(0, message.find("\n\n"));
+    const std::size_t at = head.find("\n" + name + ": ");
+    if (at == std::string::npos) return "";
+    const std::size_t from = at + name.size() + 3;
+    return head.substr(from, head.find('\n', from) - from);
+}
 
-const char* const Engineer = "engineer";
-const char* const EngineersPassword = "pa55-w0rd";
-
-void PrintTo(const ServerCase& c, std::ostream* os) { *os << c.Name; }
-
-class PostfixDelivery : public testing::TestWithParam<ServerCase> {
+class PostfixTest : public testing::Test {
 protected:
     void SetUp() override {
         if (!servers_.SkipReason().empty()) GTEST_SKIP() << servers_.SkipReason();
     }
 
-    delivery::UsrMail Job(const ServerCase& c) const {
+    delivery::UsrMail Job(const std::string& listener, const std::string& recipient) const {
         delivery::UsrMail mail;
         mail.Lines.Add(base::W("Пополнение прошло успешно"));
         mail.Lines.Add(base::W(".строка с точки"));
         mail.DateText = "01.01.2027";
         mail.ClientName = base::W("ООО Ромашка");
         mail.Sender = "kplus@example.org";
-        mail.Recipient = recipient_;
-        mail.Server = "127.0.0.1:" + std::to_string(servers_.Port(c.Listener));
+        mail.Recipient = recipient;
+        mail.Server = "127.0.0.1:" + std::to_string(servers_.Port(listener));
         mail.Subject = base::W("USR ООО Ромашка_01.01.2027");
         mail.AttachPath = usr_;
         mail.Attach = true;
-        mail.Login = c.Login;
-        mail.Password = base::W(c.Password);
-        mail.UseLogin = true;
-        mail.Security = c.Security;
         return mail;
     }
 
-    delivery::MailJobSeams Seams() const {
+    static delivery::MailJobSeams Seams() {
         delivery::MailJobSeams seams;
         seams.Locale = platform::LocaleFromName("ru_RU.UTF-8");
-        seams.TlsAnchors.Pem = servers_.AuthorityPem();
         seams.ReadTimeoutMs = 20000;
         return seams;
     }
 
+    // Checks what arrived for recipient and returns Postfix's log of its delivery.
+    std::string ExpectDelivered(const std::string& recipient) {
+        const std::string message = servers_.WaitForMessage(recipient, 20000);
+        const auto check = support::CheckMail(
+            message, {"--text", dir_.Write("text.txt", "Пополнение прошло успешно\n.строка с точки\n"), "--attachment",
+                      "CONS0001.USR=" + usr_, "--header",
+                      "Subject=" + dir_.Write("subject.txt", "USR ООО Ромашка_01.01.2027"), "--header",
+                      "From=" + dir_.Write("from.txt", "ООО Ромашка <kplus@example.org>")});
+        EXPECT_TRUE(check.Ok) << check.Output;
+
+        std::string log;
+        for (const std::string& line : servers_.DeliveryLog(recipient, 20000)) log += line + "\n";
+        EXPECT_EQ(log.find("warning:"), std::string::npos) << log;
+        EXPECT_EQ(log.find("lost connection"), std::string::npos) << log;
+        EXPECT_NE(log.find("TLS connection established"), std::string::npos) << log;
+        EXPECT_NE(log.find(" quit=1 "), std::string::npos) << "the session ends with QUIT\n" << log;
+        // Postfix adds none here, so the one it logs is the message's own.
+        const std::string id = HeaderOf(support::ReadFileBytes(message), "Message-ID");
+        EXPECT_TRUE(id.size() > 2 && id.front() == '<' && id.back() == '>') << "Message-ID: " << id;
+        EXPECT_NE(log.find("message-id=" + id + "\n"), std::string::npos) << log;
+        return log;
+    }
+
     const support::PostfixServers servers_;
-    const std::string recipient_ = support::UniqueRecipient(GetParam().Name);
     support::ScratchDir dir_;
     const std::string usr_ = dir_.Write("CONS0001.USR", RandomBytes(200 * 1024));
 };
 
-TEST_P(PostfixDelivery, DeliversAndPostfixLogsNoComplaint) {
-    const ServerCase& c = GetParam();
-    delivery::SendUsrMail(Job(c), Seams());
+struct LoginCase {
+    const char* Name;
+    const char* Listener;   // of the fixture
+    const char* Security;   // the [SMTP] setting
+    const char* Login;      // a user of the fixture's Dovecot (tools/postfix_fixture.py)
+    const char* Password;   // UTF-8
+    const char* Mechanism;  // the login as Postfix logs it: PLAIN wherever offered
+};
 
-    const std::string message = servers_.WaitForMessage(recipient_, 20000);
-    const auto check = support::CheckMail(
-        message, {"--text", dir_.Write("text.txt", "Пополнение прошло успешно\n.строка с точки\n"), "--attachment",
-                  "CONS0001.USR=" + usr_, "--header", "Subject=" + dir_.Write("subject.txt", "USR ООО Ромашка_01.01.2027"),
-                  "--header", "From=" + dir_.Write("from.txt", "ООО Ромашка <kplus@example.org>")});
-    EXPECT_TRUE(check.Ok) << check.Output;
+void PrintTo(const LoginCase& c, std::ostream* os) { *os << c.Name; }
 
-    std::string log;
-    for (const std::string& line : servers_.DeliveryLog(recipient_, 20000)) log += line + "\n";
-    EXPECT_NE(log.find("TLS connection established"), std::string::npos) << log;
+class PostfixLogin : public PostfixTest, public testing::WithParamInterface<LoginCase> {};
+
+TEST_P(PostfixLogin, DeliversAndPostfixLogsNoComplaint) {
+    const LoginCase& c = GetParam();
+    const std::string recipient = support::UniqueRecipient(c.Name);
+    delivery::UsrMail mail = Job(c.Listener, recipient);
+    mail.Login = c.Login;
+    mail.Password = base::W(c.Password);
+    mail.UseLogin = true;
+    mail.Security = c.Security;
+    delivery::MailJobSeams seams = Seams();
+    seams.TlsAnchors.Pem = servers_.AuthorityPem();
+    delivery::SendUsrMail(mail, seams);
+
+    const std::string log = ExpectDelivered(recipient);
     EXPECT_NE(log.find("sasl_method=" + std::string(c.Mechanism) + ", sasl_username=" + c.Login), std::string::npos)
         << log;
-    EXPECT_EQ(log.find("warning:"), std::string::npos) << log;
-    EXPECT_EQ(log.find("lost connection"), std::string::npos) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Listeners, PostfixDelivery,
-                         testing::Values(ServerCase{"PlainLoginOverStarttls", "plainlogin-starttls", "auto", Engineer,
-                                                    EngineersPassword, "LOGIN"},
-                                         ServerCase{"PlainLoginOverTls", "plainlogin-tls", "tls", Engineer,
-                                                    EngineersPassword, "LOGIN"},
-                                         ServerCase{"LoginOnlyOverTls", "loginonly-tls", "tls", Engineer,
-                                                    EngineersPassword, "LOGIN"}),
-                         [](const testing::TestParamInfo<ServerCase>& info) { return std::string(info.param.Name); });
+const char* const Engineer = "engineer";
+const char* const EngineersPassword = "pa55-w0rd";
+
+INSTANTIATE_TEST_SUITE_P(
+    Listeners, PostfixLogin,
+    testing::Values(
+        // Dovecot's default offers PLAIN alone.
+        LoginCase{"PlainOnlyOverStarttls", "plain-starttls", "auto", Engineer, EngineersPassword, "PLAIN"},
+        LoginCase{"PlainOnlyOverTls", "plain-tls", "tls", Engineer, EngineersPassword, "PLAIN"},
+        LoginCase{"PlainLoginOverStarttls", "plainlogin-starttls", "auto", Engineer, EngineersPassword, "PLAIN"},
+        LoginCase{"PlainLoginOverTls", "plainlogin-tls", "tls", Engineer, EngineersPassword, "PLAIN"},
+        LoginCase{"LoginOnlyOverTls", "loginonly-tls", "tls", Engineer, EngineersPassword, "LOGIN"},
+        // Dovecot compares the password's UTF-8, whichever way it comes.
+        LoginCase{"CyrillicPasswordInPlain", "plain-starttls", "auto", "inzhener", "Секрет-42", "PLAIN"},
+        LoginCase{"CyrillicPasswordInLogin", "loginonly-tls", "tls", "inzhener", "Секрет-42", "LOGIN"}),
+    [](const testing::TestParamInfo<LoginCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

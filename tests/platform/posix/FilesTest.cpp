@@ -45,10 +45,12 @@ TEST_F(Files, FileStreamReadsAndNamesTheMissingFile) {
 TEST_F(Files, AppendToFileCreatesTheFileThenAppends) {
     std::filesystem::create_directory(dir_.File("Консультант"));
     const std::string path = W(dir_.File("Консультант")) + "/maillog.txt";
-    EXPECT_EQ(platform::AppendToFile(path, W("первая\r\n")), 0);
-    EXPECT_EQ(platform::AppendToFile(path, "second\r\n"), 0);
+    EXPECT_TRUE(platform::AppendToFile(path, W("первая\r\n")));
+    EXPECT_TRUE(platform::AppendToFile(path, "second\r\n"));
     EXPECT_EQ(support::ReadFileBytes(dir_.File("Консультант/maillog.txt")), W("первая\r\n") + "second\r\n");
-    EXPECT_EQ(platform::AppendToFile(W(dir_.File("нет/maillog.txt")), "x"), ENOENT);
+    const auto missing = platform::AppendToFile(W(dir_.File("нет/maillog.txt")), "x");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.Error(), (platform::SysError{ENOENT, "No such file or directory"}));
 }
 
 TEST(SystemText, ConvertsWithTheWorkingCodePage) {

@@ -1,9 +1,12 @@
 #include "platform/IniFile.h"
 
+#include "platform/FileReplace.h"
+
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "support/ScratchDir.h"
@@ -20,6 +23,20 @@ TEST(IniFileMode, RewriteKeepsTheFilesModeAndLeavesNothingBeside) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
     EXPECT_EQ(support::ReadFileBytes(path), "[SMTP]\r\nEmailSMTP=b\r\n");
+}
+
+// The reason reaches the caller whichever way the file was to be written: beside an old one or in place.
+TEST(FileReplace, SaysWhyTheFileCouldNotBeWritten) {
+    const support::ScratchDir dir;
+    const auto inMissingFolder = platform::ReplaceFileContents(dir.File("none/Delvorin.INI"), "x");
+    ASSERT_FALSE(inMissingFolder);
+    EXPECT_EQ(inMissingFolder.Error(), (platform::SysError{ENOENT, "No such file or directory"}));
+    std::filesystem::create_directory(dir.File("folder"));
+    const auto overFolder = platform::ReplaceFileContents(dir.File("folder"), "x");
+    ASSERT_FALSE(overFolder);
+    EXPECT_EQ(overFolder.Error().Code, EISDIR);
+    EXPECT_TRUE(platform::ReplaceFileContents(dir.File("new.INI"), "x"));
+    EXPECT_EQ(support::ReadFileBytes(dir.File("new.INI")), "x");
 }
 
 }  // namespace
