@@ -55,8 +55,8 @@ int PingHost(const std::string& host, const ReachabilityServices& services) {
     const auto address = services.Resolver->FirstAddress(host);
     if (!address) return -1;
     PortFallback fallback(*services.Probe, *address, services.Port, Clock::now());
-    const platform::EchoReply reply = services.Echo->Echo(*address, EchoDataBytes, EchoTimeoutMs);
-    if (reply.RoundTripMs >= 0) return reply.RoundTripMs;
+    const auto reply = services.Echo->Echo(*address, EchoDataBytes, EchoTimeoutMs);
+    if (reply && reply.Value().RoundTripMs >= 0) return reply.Value().RoundTripMs;
     return fallback.Result();
 }
 

@@ -3,18 +3,20 @@
 #include <string>
 
 #include "platform/HostLookup.h"
+#include "platform/SysError.h"
 
 namespace platform {
 
 struct EchoReply {
     int RoundTripMs = -1;  // whole milliseconds, -1 without an answer
-    std::string Way;       // the way the request went out; empty when none could start
+    std::string Way;       // the way the request went out
 };
 
 class IcmpEcho {
 public:
     virtual ~IcmpEcho() = default;
-    virtual EchoReply Echo(const IpAddress& to, int dataBytes, int timeoutMs) const = 0;
+    // What came of the request, or why no way to send it could start (of the last way tried).
+    virtual Result<EchoReply> Echo(const IpAddress& to, int dataBytes, int timeoutMs) const = 0;
 };
 
 // The machine's own echo.

@@ -6,17 +6,20 @@
 namespace platform {
 namespace {
 
-thread_local std::stop_token current;
+// A plain pointer to the scope's own token: with mingw's emulated thread-locals a thread-local
+// that needs a destructor is destroyed after its storage is freed at thread exit, which corrupts
+// the heap.
+thread_local const std::stop_token* current = nullptr;
 
 }  // namespace
 
-WaitStopScope::WaitStopScope(std::stop_token stop) : previous_(std::exchange(current, std::move(stop))) {}
+WaitStopScope::WaitStopScope(std::stop_token stop) : stop_(std::move(stop)), previous_(std::exchange(current, &stop_)) {}
 
-WaitStopScope::~WaitStopScope() { current = std::move(previous_); }
+WaitStopScope::~WaitStopScope() { current = previous_; }
 
-bool WaitStopPossible() { return current.stop_possible(); }
+bool WaitStopPossible() { return current != nullptr && current->stop_possible(); }
 
-bool WaitStopRequested() { return current.stop_requested(); }
+bool WaitStopRequested() { return current != nullptr && current->stop_requested(); }
 
 int WaitInSlices(int limitMs, const std::function<int(int ms)>& wait, const std::function<int()>& stopped) {
     if (!WaitStopPossible()) return wait(limitMs);

@@ -15,7 +15,8 @@ public:
     WaitStopScope& operator=(const WaitStopScope&) = delete;
 
 private:
-    std::stop_token previous_;
+    std::stop_token stop_;
+    const std::stop_token* previous_;
 };
 
 bool WaitStopPossible();

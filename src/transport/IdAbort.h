@@ -30,6 +30,7 @@ public:
     static constexpr int SliceMs = 100;
 
 private:
-    std::stop_token previous_;
+    std::stop_token stop_;
+    const std::stop_token* previous_;
     platform::WaitStopScope sockets_;
 };

@@ -31,13 +31,14 @@ public:
 class FixedEcho final : public platform::IcmpEcho {
 public:
     FixedEcho(int ms, std::chrono::milliseconds delay = {}) : ms_(ms), delay_(delay) {}
-    platform::EchoReply Echo(const platform::IpAddress& to, int dataBytes, int timeoutMs) const override {
+    platform::Result<platform::EchoReply> Echo(const platform::IpAddress& to, int dataBytes,
+                                               int timeoutMs) const override {
         ++calls;
         lastTo = to;
         lastDataBytes = dataBytes;
         lastTimeoutMs = timeoutMs;
         std::this_thread::sleep_for(delay_);
-        return {ms_, "raw socket"};
+        return platform::EchoReply{ms_, "raw socket"};
     }
     mutable std::atomic<int> calls{0};
     mutable platform::IpAddress lastTo{};
@@ -152,7 +153,7 @@ TEST(PingHost, RealEchoToLoopback) {
         if (v6 && !testsupport::HasIPv6Loopback()) continue;
         const platform::IpAddress loopback = *platform::ParseIpAddress(host);
         // Wine has no ICMPv6 library, so there the port alone would answer.
-        if (platform::SystemIcmpEcho().Echo(loopback, 32, 1000).Way.empty() &&
+        if (!platform::SystemIcmpEcho().Echo(loopback, 32, 1000) &&
             !platform::SystemTcpProbe().ConnectMs(loopback, 25, 1000, {})) {
             if (!v6)
                 GTEST_SKIP() << "this machine allows no ICMP echo (no datagram or raw socket, no ping program) and "
@@ -264,11 +265,11 @@ public:
 class EchoOnceTheTryRuns final : public platform::IcmpEcho {
 public:
     explicit EchoOnceTheTryRuns(const HangingProbe& probe) : probe_(probe) {}
-    platform::EchoReply Echo(const platform::IpAddress&, int, int) const override {
+    platform::Result<platform::EchoReply> Echo(const platform::IpAddress&, int, int) const override {
         const auto end = Clock::now() + std::chrono::milliseconds(4000);
         while (!probe_.started && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         answeredAt = Clock::now();
-        return {1300, "raw socket"};
+        return platform::EchoReply{1300, "raw socket"};
     }
     mutable Clock::time_point answeredAt{};
 

@@ -109,12 +109,13 @@ std::uint16_t NextId() {
     return static_cast<std::uint16_t>((getpid() * 31 + counter.fetch_add(1)) & 0xFFFF);
 }
 
-// nullopt: this way cannot be used here (no right to open such a socket).
-std::optional<int> SocketEcho(bool raw, const IpAddress& to, int dataBytes, int timeoutMs) {
+// The round trip, -1 without an answer; an error when this way cannot be used here (no right to
+// open such a socket).
+Result<int> SocketEcho(bool raw, const IpAddress& to, int dataBytes, int timeoutMs) {
     const bool v6 = to.Family == IpFamily::V6;
     UniqueFd fd(socket(v6 ? AF_INET6 : AF_INET, (raw ? SOCK_RAW : SOCK_DGRAM) | SOCK_CLOEXEC,
                        v6 ? static_cast<int>(IPPROTO_ICMPV6) : static_cast<int>(IPPROTO_ICMP)));
-    if (!fd.Valid()) return std::nullopt;
+    if (!fd.Valid()) return ErrnoError(errno);
 
     const std::uint16_t id = NextId();
     const std::uint16_t seq = 1;
@@ -222,12 +223,12 @@ private:
     pid_t pid_;
 };
 
-std::optional<int> ProgramEcho(const IpAddress& to, int dataBytes, int timeoutMs) {
+Result<int> ProgramEcho(const IpAddress& to, int dataBytes, int timeoutMs) {
     const char* program = FindPingProgram();
-    if (program == nullptr) return std::nullopt;
+    if (program == nullptr) return ErrnoError(ENOENT);
 
     int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return ErrnoError(errno);
     UniqueFd readEnd(pipeFds[0]);
     UniqueFd writeEnd(pipeFds[1]);
 
@@ -247,7 +248,8 @@ std::optional<int> ProgramEcho(const IpAddress& to, int dataBytes, int timeoutMs
     posix_spawn_file_actions_addopen(actions.Get(), 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(actions.Get(), 3);
     pid_t pid = -1;
-    if (posix_spawn(&pid, program, actions.Get(), nullptr, argv.data(), envp) != 0) return std::nullopt;
+    if (const int error = posix_spawn(&pid, program, actions.Get(), nullptr, argv.data(), envp); error != 0)
+        return ErrnoError(error);
     ChildGuard child(pid);
     writeEnd.Reset();
 
@@ -270,21 +272,24 @@ class MethodEcho final : public IcmpEcho {
 public:
     explicit MethodEcho(std::vector<EchoMethod> methods) : methods_(std::move(methods)) {}
 
-    EchoReply Echo(const IpAddress& to, int dataBytes, int timeoutMs) const override {
+    Result<EchoReply> Echo(const IpAddress& to, int dataBytes, int timeoutMs) const override {
+        SysError lastRefusal = ErrnoError(ENOSYS);  // no way given
         for (EchoMethod method : methods_) {
-            if (auto ms = Try(method, to, dataBytes, timeoutMs)) return {*ms, EchoMethodName(method)};
+            auto ms = Try(method, to, dataBytes, timeoutMs);
+            if (ms) return EchoReply{ms.Value(), EchoMethodName(method)};
+            lastRefusal = ms.Error();
         }
-        return {};
+        return lastRefusal;
     }
 
 private:
-    static std::optional<int> Try(EchoMethod method, const IpAddress& to, int dataBytes, int timeoutMs) {
+    static Result<int> Try(EchoMethod method, const IpAddress& to, int dataBytes, int timeoutMs) {
         switch (method) {
             case EchoMethod::DatagramSocket: return SocketEcho(false, to, dataBytes, timeoutMs);
             case EchoMethod::RawSocket: return SocketEcho(true, to, dataBytes, timeoutMs);
             case EchoMethod::PingProgram: return ProgramEcho(to, dataBytes, timeoutMs);
         }
-        return std::nullopt;
+        return ErrnoError(ENOSYS);
     }
 
     std::vector<EchoMethod> methods_;

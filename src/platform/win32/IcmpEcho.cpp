@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win32/Win32Error.h"
+
 namespace platform {
 
 namespace {
@@ -24,10 +26,10 @@ struct Icmp6EchoReply {
 };
 static_assert(offsetof(Icmp6EchoReply, Status) == 28, "the library's layout");
 
-EchoReply EchoV4(const IpAddress& to, int dataBytes, int timeoutMs) {
+Result<EchoReply> EchoV4(const IpAddress& to, int dataBytes, int timeoutMs) {
     EchoReply reply;
     const HANDLE icmp = IcmpCreateFile();
-    if (icmp == INVALID_HANDLE_VALUE) return reply;
+    if (icmp == INVALID_HANDLE_VALUE) return win32::LastWin32Error();
     reply.Way = "ICMP library";
     const std::size_t data = dataBytes > 0 ? static_cast<std::size_t>(dataBytes) : 0;
     // One reply record, the echoed data and the room the library asks for an ICMP error.
@@ -48,10 +50,10 @@ EchoReply EchoV4(const IpAddress& to, int dataBytes, int timeoutMs) {
 }
 
 // A system without an ICMPv6 library gives no way, and the caller tries the port.
-EchoReply EchoV6(const IpAddress& to, int dataBytes, int timeoutMs) {
+Result<EchoReply> EchoV6(const IpAddress& to, int dataBytes, int timeoutMs) {
     EchoReply reply;
     const HANDLE icmp = Icmp6CreateFile();
-    if (icmp == INVALID_HANDLE_VALUE) return reply;
+    if (icmp == INVALID_HANDLE_VALUE) return win32::LastWin32Error();
     reply.Way = "ICMPv6 library";
     const std::size_t data = dataBytes > 0 ? static_cast<std::size_t>(dataBytes) : 0;
     // The reply record, the echoed data, room for an ICMP error and the status block the library adds.
@@ -76,7 +78,7 @@ EchoReply EchoV6(const IpAddress& to, int dataBytes, int timeoutMs) {
 
 class IcmpLibraryEcho final : public IcmpEcho {
 public:
-    EchoReply Echo(const IpAddress& to, int dataBytes, int timeoutMs) const override {
+    Result<EchoReply> Echo(const IpAddress& to, int dataBytes, int timeoutMs) const override {
         return to.Family == IpFamily::V6 ? EchoV6(to, dataBytes, timeoutMs) : EchoV4(to, dataBytes, timeoutMs);
     }
 };

@@ -41,8 +41,9 @@ TEST(IcmpEcho, TheMachinesEchoAnswersOnLoopback) {
     for (const platform::IpAddress& to : {Loopback, V6Loopback}) {
         if (to == V6Loopback && !HasV6Loopback()) continue;
         SCOPED_TRACE(platform::IpAddressText(to));
-        const platform::EchoReply reply = platform::SystemIcmpEcho().Echo(to, 32, 5000);
-        ASSERT_FALSE(reply.Way.empty()) << "no way to send an echo on this machine";
+        const auto echoed = platform::SystemIcmpEcho().Echo(to, 32, 5000);
+        ASSERT_TRUE(echoed) << "no way to send an echo on this machine: " << echoed.Error().Text;
+        const platform::EchoReply& reply = echoed.Value();
         const std::string& way = reply.Way;
         RecordProperty("echo_method_" + platform::IpAddressText(to), way);
         std::cout << "echo to " << platform::IpAddressText(to) << " went out through the " << way
@@ -61,11 +62,13 @@ TEST_P(EachWay, AnswersOnLoopbackOrCannotStart) {
     for (const platform::IpAddress& to : {Loopback, V6Loopback}) {
         if (to == V6Loopback && !HasV6Loopback()) continue;
         SCOPED_TRACE(platform::IpAddressText(to));
-        const platform::EchoReply reply = echo->Echo(to, 32, 5000);
-        if (reply.Way.empty()) {
+        const auto echoed = echo->Echo(to, 32, 5000);
+        if (!echoed) {
+            EXPECT_NE(echoed.Error().Code, 0);
             GTEST_SKIP() << platform::EchoMethodName(GetParam()) << " not allowed here (ping_group_range "
-                         << PingGroupRange() << ")";
+                         << PingGroupRange() << "): " << echoed.Error().Text;
         }
+        const platform::EchoReply& reply = echoed.Value();
         EXPECT_EQ(reply.Way, platform::EchoMethodName(GetParam()));
         EXPECT_GE(reply.RoundTripMs, 0);
         EXPECT_LT(reply.RoundTripMs, 1000);
@@ -94,8 +97,8 @@ TEST(IcmpEcho, RepeatedEchoesLeaveNothingBehind) {
     for (EchoMethod way : {EchoMethod::DatagramSocket, EchoMethod::RawSocket, EchoMethod::PingProgram}) {
         const auto echo = platform::MakeIcmpEcho({way});
         for (int i = 0; i < 5; ++i) {
-            echo->Echo(Loopback, 32, 5000);
-            if (HasV6Loopback()) echo->Echo(V6Loopback, 32, 5000);
+            static_cast<void>(echo->Echo(Loopback, 32, 5000));
+            if (HasV6Loopback()) static_cast<void>(echo->Echo(V6Loopback, 32, 5000));
         }
     }
     EXPECT_EQ(OpenDescriptors(), before);
