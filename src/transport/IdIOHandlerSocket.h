@@ -1,5 +1,6 @@
 #pragma once
-// The socket handler: allocates, binds, resolves and connects one TCP socket, then moves its bytes.
+// The socket handler: resolves the host, then allocates, binds and connects a TCP socket to each of
+// its addresses in turn until one answers, then moves its bytes.
 #include <functional>
 #include <memory>
 #include <string>
