@@ -8,8 +8,8 @@ TAboutBox::TAboutBox(platform::Shell& shell)
     : Caption(base::W("О программе")),
       Panel1{base::W("Посетить сайт программы")},
       ProductName{base::W("      Delvorin\n для отправки файла USR")},
-      Version{"Version:  1.3.5"},
-      OKButton{"OK"},
+      Version{base::W("Версия:  1.3.5")},
+      OKButton{base::W("ОК")},
       shell_(shell) {}
 
 bool TAboutBox::IsWebAddress(const std::string& address) {

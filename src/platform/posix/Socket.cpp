@@ -1,5 +1,6 @@
 #include "platform/Socket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -8,12 +9,16 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "platform/WaitStop.h"
 #include "platform/internal/SocketAddress.h"
+#include "platform/posix/Retry.h"
 
 namespace platform {
 
@@ -113,9 +118,7 @@ int SocketConnect(SocketId socket, std::string_view ip, int port) {
     if (errno != EINTR) return Fail();
     // An interrupted connect goes on in the background; wait for its outcome like a blocking one.
     pollfd p{static_cast<int>(socket), POLLOUT, 0};
-    while (poll(&p, 1, -1) < 0) {
-        if (errno != EINTR) return Fail();
-    }
+    if (posix::RetryInterrupted([&] { return poll(&p, 1, -1); }) < 0) return Fail();
     int error = 0;
     socklen_t length = sizeof error;
     if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) < 0) return Fail();
@@ -129,45 +132,89 @@ int SocketSetNoDelay(SocketId socket) {
     return setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) < 0 ? Fail() : 0;
 }
 
-int SocketWaitReadable(SocketId socket, int limitMs) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs < 0 ? 0 : limitMs);
-    pollfd p{static_cast<int>(socket), POLLIN, 0};
-    int wait = limitMs < 0 ? -1 : limitMs;
-    for (;;) {
-        const int rc = poll(&p, 1, wait);
-        if (rc > 0) return (p.revents & POLLNVAL) != 0 ? (tLastError = sockerr::NotSocket, -1) : 1;
-        if (rc == 0) return 0;
-        if (errno != EINTR) return Fail();
-        // A signal is not the peer's doing: it must not cut a limited wait short.
-        if (limitMs >= 0) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            wait = left > 0 ? static_cast<int>(left) : 0;
-        }
-    }
+namespace {
+
+// 1 when the event came, 0 when the limit passed first, -1 on failure.
+int WaitFor(SocketId socket, short event, int limitMs) {
+    pollfd p{static_cast<int>(socket), event, 0};
+    const int rc = posix::RetryInterrupted(posix::Deadline(limitMs), [&](int leftMs) { return poll(&p, 1, leftMs); });
+    if (rc < 0) return Fail();
+    if (rc > 0 && (p.revents & POLLNVAL) != 0) return tLastError = sockerr::NotSocket, -1;
+    return rc > 0 ? 1 : 0;
 }
 
+// Another thread may stop the wait (WaitStopScope): it goes in slices then.
+int WaitStoppable(SocketId socket, short event, int limitMs) {
+    return WaitInSlices(limitMs, [socket, event](int ms) { return WaitFor(socket, event, ms); }, [] {
+        tLastError = sockerr::Interrupted;
+        return -1;
+    });
+}
+
+}  // namespace
+
+int SocketWaitReadable(SocketId socket, int limitMs) { return WaitStoppable(socket, POLLIN, limitMs); }
+
 std::int64_t SocketReceive(SocketId socket, void* buffer, std::size_t count) {
-    for (;;) {
-        const ssize_t n = recv(socket, buffer, count, 0);
-        if (n >= 0) return n;
-        if (errno != EINTR) return Fail();
-    }
+    const ssize_t n = posix::RetryInterrupted([&] { return recv(socket, buffer, count, 0); });
+    return n >= 0 ? n : Fail();
 }
 
 std::int64_t SocketSend(SocketId socket, const void* buffer, std::size_t count) {
-    for (;;) {
-        // MSG_NOSIGNAL: a closed peer must give an error code, not end the process.
-        const ssize_t n = send(socket, buffer, count, MSG_NOSIGNAL);
-        if (n >= 0) return n;
-        if (errno != EINTR) return Fail();
-    }
+    // MSG_NOSIGNAL: a closed peer must give an error code, not end the process.
+    const ssize_t n = posix::RetryInterrupted([&] { return send(socket, buffer, count, MSG_NOSIGNAL); });
+    return n >= 0 ? n : Fail();
 }
 
-int SocketSetSendTimeout(SocketId socket, int limitMs) {
-    const int ms = limitMs > 0 ? limitMs : 0;
-    timeval limit{ms / 1000, static_cast<suseconds_t>(ms % 1000) * 1000};
-    return setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) < 0 ? Fail() : 0;
+namespace {
+
+// What the peer has acknowledged, on the count of bytes handed over; without the send queue's
+// count, every byte handed over counts.
+std::int64_t TakenByPeer(SocketId socket, std::int64_t handed) {
+    int queued = 0;
+    if (ioctl(static_cast<int>(socket), SIOCOUTQ, &queued) < 0) return handed;
+    return handed - queued;
+}
+
+}  // namespace
+
+int SocketSendAll(SocketId socket, const void* buffer, std::size_t count, int limitMs, SendProgress& progress) {
+    using Clock = std::chrono::steady_clock;
+    const char* bytes = static_cast<const char*>(buffer);
+    while (count > 0) {
+        // MSG_NOSIGNAL: a closed peer must give an error code, not end the process.
+        const ssize_t n = posix::RetryInterrupted([&] { return send(socket, bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT); });
+        if (n > 0) {
+            bytes += n;
+            count -= static_cast<std::size_t>(n);
+            progress.Handed += n;
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return Fail();
+        // The buffer is full. The limit runs from the last byte the peer acknowledged, which a
+        // look every quarter of a second notices even when the room it frees is too little to
+        // wake the poll.
+        const Clock::time_point now = Clock::now();
+        const std::int64_t taken = TakenByPeer(socket, progress.Handed);
+        if (!progress.Looked || taken > progress.Taken) {
+            progress.Looked = true;
+            progress.Taken = taken;
+            progress.TakenAt = now;
+        }
+        int wait = -1;
+        if (limitMs > 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                                  progress.TakenAt + std::chrono::milliseconds(limitMs) - now)
+                                  .count();
+            if (left <= 0) {
+                tLastError = sockerr::WouldBlock;
+                return -1;
+            }
+            wait = static_cast<int>(std::min<std::int64_t>(left, 250));
+        }
+        if (WaitFor(socket, POLLOUT, wait) < 0) return -1;
+    }
+    return 0;
 }
 
 int SocketShutdownSend(SocketId socket) { return shutdown(socket, SHUT_WR) < 0 ? Fail() : 0; }
@@ -204,11 +251,8 @@ const NameLookup& SystemNameLookup() {
 int SocketListen(SocketId socket, int backlog) { return listen(static_cast<int>(socket), backlog) < 0 ? Fail() : 0; }
 
 SocketId SocketAccept(SocketId listener) {
-    for (;;) {
-        const int fd = accept4(static_cast<int>(listener), nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0) return fd;
-        if (errno != EINTR) return Fail();
-    }
+    const int fd = posix::RetryInterrupted([&] { return accept4(static_cast<int>(listener), nullptr, nullptr, SOCK_CLOEXEC); });
+    return fd >= 0 ? fd : Fail();
 }
 
 int SocketSetNonBlocking(SocketId socket, bool nonBlocking) {
@@ -218,15 +262,8 @@ int SocketSetNonBlocking(SocketId socket, bool nonBlocking) {
     return fcntl(fd, F_SETFL, nonBlocking ? flags | O_NONBLOCK : flags & ~O_NONBLOCK) < 0 ? Fail() : 0;
 }
 
-int SocketWaitWritable(SocketId socket, int limitMs) {
-    pollfd p{static_cast<int>(socket), POLLOUT, 0};
-    for (;;) {
-        const int rc = poll(&p, 1, limitMs);
-        if (rc > 0) return 1;
-        if (rc == 0) return 0;
-        if (errno != EINTR) return Fail();
-    }
-}
+
+int SocketWaitWritable(SocketId socket, int limitMs) { return WaitStoppable(socket, POLLOUT, limitMs); }
 
 int SocketResetOnClose(SocketId socket) {
     const linger abort{1, 0};

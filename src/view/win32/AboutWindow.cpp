@@ -3,7 +3,11 @@
 #include <commctrl.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "view/win32/Dpi.h"
+#include "view/win32/Placement.h"
 #include "view/win32/WideText.h"
 
 namespace win32view {
@@ -16,13 +20,6 @@ constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME;
 
 COLORREF FromRgb(unsigned rgb) { return RGB((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff); }
 
-HWND AddChild(HWND parent, const wchar_t* windowClass, const std::wstring& text, DWORD style, int id, int x, int y,
-              int width, int height, HFONT font) {
-    HWND control = CreateControl(windowClass, {WS_CHILD | WS_VISIBLE | style, 0, text, x, y, width, height, parent, id});
-    UseFont(control, font);
-    return control;
-}
-
 }  // namespace
 
 AboutWindow::AboutWindow(TAboutBox& model, HWND owner)
@@ -32,11 +29,11 @@ AboutWindow::AboutWindow(TAboutBox& model, HWND owner)
       background_(FromRgb(model.Color)) {
     WindowClass windowClass;
     windowClass.name = kWindowClass;
-    RECT frame{0, 0, kClientWidth, kClientHeight};
-    AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
-    CreateOwnWindow(windowClass, {kStyle, kExStyle, ToWide(model_.Caption), 0, 0, frame.right - frame.left,
-                                  frame.bottom - frame.top, owner_, 0});
+    CreateOwnWindow(windowClass, {kStyle, kExStyle, ToWide(model_.Caption), 0, 0, 0, 0, owner_, 0});
+    dpi_ = DpiOf(Handle());
+    fonts_ = std::make_unique<WindowFonts>(dpi_);
     CreateControls();
+    Layout();
 }
 
 AboutWindow::~AboutWindow() {
@@ -45,36 +42,66 @@ AboutWindow::~AboutWindow() {
     DestroyOwnWindow();
 }
 
-// Places and sizes as the desktop view on Linux lays them out.
+std::vector<AboutWindow::Part> AboutWindow::Parts() const {
+    return {
+        {Panel(), {12, 12, 368, 122}, nullptr},
+        {Item(kProgramIcon), {16, 16, model_.ProgramIcon.Width, model_.ProgramIcon.Height}, nullptr},
+        {Item(kProductName), {122, 22, 226, 38}, fonts_->ProductName()},
+        {Item(kVersion), {122, 86, 226, 16}, fonts_->Regular()},
+        {OKButton(), {152, 146, 88, 22}, fonts_->Regular()},
+    };
+}
+
 void AboutWindow::CreateControls() {
     panel_ = std::make_unique<LinkPanel>(
-        Handle(), kPanel1, RECT{12, 12, 380, 134},
+        Handle(), kPanel1, RECT{},
         LinkPanelLook{FromRgb(model_.Panel1.Color), model_.Panel1.Lowered, model_.Panel1.HandCursor});
     panel_->OnClick = [this] { model_.Panel1Click(); };
     panel_->OnDrawItem = [this](const DRAWITEMSTRUCT& item) { icon_.Draw(item.hDC, item.rcItem); };
     // The children take their own clicks (SS_NOTIFY), so only the panel's surface is the link.
-    AddChild(Panel(), L"STATIC", L"", SS_OWNERDRAW | SS_NOTIFY, kProgramIcon, 16, 16, model_.ProgramIcon.Width,
-             model_.ProgramIcon.Height, fonts_.Regular());
-    AddChild(Panel(), L"STATIC", ToWideLabel(model_.ProductName.Caption), SS_NOPREFIX | SS_NOTIFY, kProductName, 122, 22,
-             226, 38, fonts_.ProductName());
-    AddChild(Panel(), L"STATIC", ToWideLabel(model_.Version.Caption), SS_NOPREFIX | SS_NOTIFY, kVersion, 122, 86, 226,
-             16, fonts_.Regular());
-    AddChild(Handle(), L"BUTTON", ToWide(model_.OKButton.Caption),
-             WS_TABSTOP | (model_.OKButton.Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), IDOK, 152, 146, 88, 22,
-             fonts_.Regular());
+    const struct {
+        HWND parent;
+        const wchar_t* windowClass;
+        std::wstring text;
+        DWORD style;
+        int id;
+    } controls[] = {
+        {Panel(), L"STATIC", L"", SS_OWNERDRAW | SS_NOTIFY, kProgramIcon},
+        {Panel(), L"STATIC", ToWideLabel(model_.ProductName.Caption), SS_NOPREFIX | SS_NOTIFY, kProductName},
+        {Panel(), L"STATIC", ToWideLabel(model_.Version.Caption), SS_NOPREFIX | SS_NOTIFY, kVersion},
+        {Handle(), L"BUTTON", ToWide(model_.OKButton.Caption),
+         static_cast<DWORD>(WS_TABSTOP | (model_.OKButton.Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON)), IDOK},
+    };
+    for (const auto& control : controls)
+        CreateControl(control.windowClass,
+                      {WS_CHILD | WS_VISIBLE | control.style, 0, control.text, 0, 0, 0, 0, control.parent, control.id});
 
     tooltips_ = std::make_unique<Tooltips>(Handle());
     if (model_.ShowHint) tooltips_->Add(Panel(), ToWide(model_.Panel1.Hint));
 }
 
+// Places and sizes as the desktop view on Linux lays them out, at the window's density; what lies
+// on the panel is placed in the panel.
+// Every part in its place and font at the window's density, and the window around them.
+void AboutWindow::Layout() {
+    for (const Part& part : Parts()) {
+        PlaceControl(part.control, Scaled(part.place, dpi_));
+        if (part.font != nullptr) UseFont(part.control, part.font, true);
+    }
+    SizeForClient(Handle(), kClientWidth, kClientHeight, dpi_);
+}
+
+void AboutWindow::ChangeDpi(UINT dpi, const RECT& suggested) {
+    const auto previous = std::exchange(fonts_, std::make_unique<WindowFonts>(dpi));  // in use until laid out
+    dpi_ = dpi;
+    MoveToSuggested(Handle(), suggested);
+    Layout();
+}
+
 int AboutWindow::ShowModal() {
     if (running_) return IDCANCEL;
-    RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    RECT frame{};
-    GetWindowRect(Handle(), &frame);
-    SetWindowPos(Handle(), HWND_TOP, work.left + (work.right - work.left - (frame.right - frame.left)) / 2,
-                 work.top + (work.bottom - work.top - (frame.bottom - frame.top)) / 2, 0, 0, SWP_NOSIZE);
+    CentreOver(Handle(), owner_);
+    SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     const bool ownerEnabled = owner_ != nullptr && IsWindowEnabled(owner_);
     if (ownerEnabled) EnableWindow(owner_, FALSE);
     running_ = true;
@@ -124,6 +151,9 @@ LRESULT AboutWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_CLOSE:
             Close(IDCANCEL);
+            return 0;
+        case WM_DPICHANGED:
+            ChangeDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
             return 0;
         case DM_GETDEFID:
             return MAKELRESULT(IDOK, DC_HASDEFID);

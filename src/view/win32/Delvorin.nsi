@@ -3,10 +3,13 @@
 ; Built by the Windows build: makensis -INPUTCHARSET UTF8 -DVERSION=.. -DPROGRAM=.. -DICON=.. -DOUTFILE=.. Delvorin.nsi
 ; Silent deployment: Delvorin-<version>-setup.exe /S /D=C:\Consultant
 
-; A 64-bit installer for the 64-bit program; it also writes the native registry view.
+; A 64-bit installer for the 64-bit program; it also writes the native registry view. Unicode,
+; so that folders with Cyrillic names are found and shown whatever the system's code page.
+Unicode true
 Target amd64-unicode
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
+!include "FileFunc.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Delvorin"
 !define UNINSTALLER "Delvorin-uninstall.exe"
@@ -39,49 +42,83 @@ Var CreatedFolder
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE CheckFolder
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_TEXT "Delvorin установлен в папку $INSTDIR.$\r$\n$\r$\nЕго настройки Delvorin.INI (с защищённым паролем) и журнал отправок maillog.txt хранятся в этой же папке, рядом с файлами Консультант +. При удалении Delvorin они останутся там."
 !define MUI_FINISHPAGE_RUN "$INSTDIR\Delvorin.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Запустить Delvorin"
 !insertmacro MUI_PAGE_FINISH
 
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "Delvorin будет удалён из папки $INSTDIR. Настройки Delvorin.INI (с защищённым паролем) и журнал отправок maillog.txt останутся в этой папке вместе с файлами Консультант +; удалите их сами, если они больше не нужны."
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 
 !insertmacro MUI_LANGUAGE "Russian"
 
-; The usual places of a K+ installation; the first that holds cons.exe is suggested.
-!macro TryFolder FOLDER
-  ${If} ${FileExists} "${FOLDER}\cons.exe"
+; A K+ folder is one that holds cons.exe. The first found is suggested, all are named on the page.
+Function AddIfKPlus
+  Exch $R9
+  ${If} ${FileExists} "$R9\cons.exe"
     ${If} $FoundFolders == ""
-      StrCpy $INSTDIR "${FOLDER}"
-      StrCpy $FoundFolders "Найден Консультант +: ${FOLDER}"
+      StrCpy $INSTDIR "$R9"
+      StrCpy $FoundFolders "Найден Консультант +: $R9"
     ${Else}
-      StrCpy $FoundFolders "$FoundFolders, ${FOLDER}"
+      StrCpy $FoundFolders "$FoundFolders, $R9"
     ${EndIf}
   ${EndIf}
-!macroend
+  Pop $R9
+FunctionEnd
+
+; The folders right under the one given (a drive's root, Program Files) that are K+ folders.
+Function LookUnder
+  Exch $R0
+  Push $R1
+  Push $R2
+  FindFirst $R1 $R2 "$R0\*"
+  ${DoUntil} $R2 == ""
+    ${If} $R2 != "."
+    ${AndIf} $R2 != ".."
+      Push "$R0\$R2"
+      Call AddIfKPlus
+    ${EndIf}
+    FindNext $R1 $R2
+  ${Loop}
+  FindClose $R1
+  Pop $R2
+  Pop $R1
+  Pop $R0
+FunctionEnd
+
+; A fixed drive from GetDrives ($9 its root, "D:\"); C: has been looked through already.
+Function LookUnderDrive
+  ${If} $9 != "C:\"
+    StrCpy $R3 $9 2
+    Push $R3
+    Call LookUnder
+  ${EndIf}
+  Push $0
+FunctionEnd
 
 Function .onInit
   SetShellVarContext all
   StrCpy $FoundFolders ""
   ; A folder given with /D is the administrator's choice and stays.
   ${If} $INSTDIR == "C:\Consultant"
-    !insertmacro TryFolder "C:\Consultant"
-    !insertmacro TryFolder "C:\ConsultantPlus"
-    !insertmacro TryFolder "C:\Consultant Plus"
-    !insertmacro TryFolder "C:\CONSULT"
-    !insertmacro TryFolder "C:\K+"
-    !insertmacro TryFolder "D:\Consultant"
-    !insertmacro TryFolder "D:\ConsultantPlus"
-    !insertmacro TryFolder "$PROGRAMFILES\Consultant"
-    !insertmacro TryFolder "$PROGRAMFILES\ConsultantPlus"
-    !insertmacro TryFolder "$PROGRAMFILES64\Consultant"
-    !insertmacro TryFolder "$PROGRAMFILES64\ConsultantPlus"
+    ; C: first: under Wine it is the prefix's drive_c, where K+ is installed.
+    Push "C:"
+    Call LookUnder
+    Push "$PROGRAMFILES64"
+    Call LookUnder
+    ${If} "$PROGRAMFILES32" != "$PROGRAMFILES64"
+      Push "$PROGRAMFILES32"
+      Call LookUnder
+    ${EndIf}
+    ${GetDrives} "HDD" "LookUnderDrive"
   ${EndIf}
 FunctionEnd
 
 Function CheckFolder
   ${IfNot} ${FileExists} "$INSTDIR\cons.exe"
-    MessageBox MB_YESNO|MB_ICONQUESTION "В папке $INSTDIR нет cons.exe: похоже, Консультант + установлен не здесь. Всё равно установить Delvorin в эту папку?" IDYES +2
+    ; "Нет" is the default: Enter must not install into the wrong folder.
+    MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "В папке $INSTDIR нет cons.exe: похоже, Консультант + установлен не здесь. Всё равно установить Delvorin в эту папку?" IDYES +2
     Abort
   ${EndIf}
 FunctionEnd

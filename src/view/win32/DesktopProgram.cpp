@@ -19,7 +19,7 @@ DesktopProgram::DesktopProgram(DesktopOptions options)
     form_->Dispatch([this] { about_->LoadWebAddress(form_->SettingsPath()); });
     aboutWindow_ = std::make_unique<AboutWindow>(*about_, mainWindow_->Handle());
 
-    mailLog_ = std::make_unique<MailLogWindow>(form_->MailLog);
+    mailLog_ = std::make_unique<MailLogWindow>(form_->MailLog, mainWindow_->Handle());
 
     tray_ = std::make_unique<TrayIcon>(ProgramIcon(GetSystemMetrics(SM_CXSMICON)), ToWide(form_->TrayHint()));
     tray_->OnRestore = [this] { form_->Dispatch(&TForm1::RzTrayIcon1Click); };
@@ -49,10 +49,14 @@ int DesktopProgram::Run() {
         const BOOL got = GetMessageW(&message, nullptr, 0, 0);
         if (got == 0) return static_cast<int>(message.wParam);
         if (got == -1) return 1;
-        if (mainWindow_->PreTranslate(message)) continue;
+        if (PreTranslate(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+}
+
+bool DesktopProgram::PreTranslate(MSG& message) {
+    return mainWindow_->PreTranslate(message) || mailLog_->PreTranslate(message);
 }
 
 void DesktopProgram::Finish() {

@@ -1,6 +1,8 @@
 #pragma once
 // The desktop program put together: the window models, their windows, the tray icon, the boxes
 // and the timers on the window message loop.
+#include <windows.h>
+
 #include <memory>
 #include <string>
 
@@ -37,6 +39,9 @@ public:
     void Show();
     // The message loop until the main window is closed; returns the exit code.
     int Run();
+    // What the message loop gives the windows before it dispatches a message: the keyboard of the
+    // main and the log window. True when a window took the message.
+    bool PreTranslate(MSG& message);
     // The main window's destruction event, then the tray icon leaves the notification area.
     void Finish();
 

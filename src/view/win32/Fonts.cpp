@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "view/win32/Dpi.h"
+
 namespace win32view {
 
 namespace {
@@ -30,19 +32,25 @@ LOGFONTW MessageFace() {
 }  // namespace
 
 // Pixel heights of a 9-point text and its title sizes at 96 dots per inch, as the window is laid out.
-WindowFonts::WindowFonts() {
+WindowFonts::WindowFonts(UINT dpi) {
     const LOGFONTW face = MessageFace();
-    regular_ = MakeFont(face, 12, false);
-    bold_ = MakeFont(face, 12, true);
-    title_ = MakeFont(face, 16, true);
-    product_ = MakeFont(face, 15, true);
+    regular_ = MakeFont(face, Scaled(12, dpi), false);
+    bold_ = MakeFont(face, Scaled(12, dpi), true);
+    title_ = MakeFont(face, Scaled(16, dpi), true);
+    product_ = MakeFont(face, Scaled(15, dpi), true);
+    LOGFONTW courier{};
+    lstrcpynW(courier.lfFaceName, L"Courier New", LF_FACESIZE);
+    courier.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+    fixed_ = MakeFont(courier, Scaled(12, dpi), false);
 }
 
 WindowFonts::~WindowFonts() {
-    for (HFONT font : {regular_, bold_, title_, product_})
+    for (HFONT font : {regular_, bold_, title_, product_, fixed_})
         if (font != nullptr) DeleteObject(font);
 }
 
-void UseFont(HWND control, HFONT font) { SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE); }
+void UseFont(HWND control, HFONT font, bool redraw) {
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw ? TRUE : FALSE);
+}
 
 }  // namespace win32view

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/Unit1.h"
+#include "view/win32/DialogKeys.h"
 #include "view/win32/Fonts.h"
 #include "view/win32/OwnedWindow.h"
 #include "view/win32/Pictures.h"
@@ -34,7 +35,7 @@ public:
         kButton4,  // "Журнал"
         kStatusLine,
     };
-    // The client area as it is laid out.
+    // The client area as it is laid out at 96 dots per inch; at another density it scales.
     static constexpr int kClientWidth = 572;
     static constexpr int kClientHeight = 392;
     // The status line, while a job is pending, adds a band above the buttons.
@@ -47,6 +48,7 @@ public:
 
     HWND Item(Control id) const { return GetDlgItem(Handle(), id); }
     HWND Tooltip() const { return tooltips_->Handle(); }
+    UINT Dpi() const { return dpi_; }
 
     // Shows or hides the window as the model says; the first showing centres it and gives
     // "Выход" the focus.
@@ -61,31 +63,36 @@ public:
     std::function<void()> OnStatusChanged;
     std::function<void()> OnTestLetterChanged;
 
-    // What the message loop hands to the window first (keyboard navigation between the controls).
+    // What the message loop hands to the window first: the keyboard as in a dialog box (Tab,
+    // Enter for "Отправить", Escape into the tray, the Alt letters).
     bool PreTranslate(MSG& message);
 
 private:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void CreateControls();
-    HWND AddControl(const wchar_t* windowClass, const std::string& text, DWORD style, DWORD exStyle, int id, int x,
-                    int y, int width, int height, HFONT font);
+    HWND AddControl(const wchar_t* windowClass, const std::string& text, DWORD style, DWORD exStyle, int id);
+    RECT PlaceOf(int id) const;
+    HFONT FontOf(int id) const;
+    void Layout();
+    void ChangeDpi(UINT dpi, const RECT& suggested);
     void ShowPlaceholders();
     void OnCommand(int id, int code, HWND control);
     void ShowField(const std::string& controlName);
     void ShowMemo();
     void ShowStatus();
     void ShowTestLetterState();
-    void PlaceBottomRow(bool withStatus);
-    void Centre();
 
     TForm1& model_;
-    WindowFonts fonts_;
+    UINT dpi_ = 96;
+    std::unique_ptr<WindowFonts> fonts_;
     Picture banner_;
     Picture aboutPicture_;
     HBRUSH face_;
     std::unique_ptr<Tooltips> tooltips_;
+    std::unique_ptr<DialogKeys> keys_;
     HWND lastFocus_ = nullptr;
     bool firstShow_ = true;
+    bool statusShown_ = false;
     bool typing_ = false;   // the change being reported came from this view
     bool showing_ = false;  // a control is being set from the model
 };

@@ -42,8 +42,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
         QCOMPARE(view_->windowTitle(), QString::fromUtf8("О программе"));
         QCOMPARE(view_->ProductName()->text(), QString::fromUtf8("      Delvorin\n для отправки файла USR"));
-        QCOMPARE(view_->Version()->text(), QStringLiteral("Version:  1.3.5"));
-        QCOMPARE(view_->OKButton()->text(), QStringLiteral("OK"));
+        QCOMPARE(view_->Version()->text(), QStringLiteral("Версия:  1.3.5"));
+        QCOMPARE(view_->OKButton()->text(), QStringLiteral("ОК"));
         QCOMPARE(view_->Panel1()->toolTip(), QString::fromUtf8("Посетить сайт программы"));
         QCOMPARE(view_->Panel1()->cursor().shape(), Qt::PointingHandCursor);
         QCOMPARE(view_->ProgramIcon()->size(), QSize(90, 90));

@@ -25,13 +25,15 @@
 
 namespace {
 
+using win32test::ShownText;
 using win32test::TextOf;
 using win32view::MainWindow;
 
-// 21 June 2010, 10:00, whatever the machine's clock says.
+// 21 June 2010, 10:00 unless a test says otherwise, whatever the machine's clock says.
 class FixedClock final : public platform::Clock {
 public:
-    base::TDateTime Now() const override { return base::EncodeDate(2010, 6, 21) + base::EncodeTime(10, 0, 0, 0); }
+    base::TDateTime now = base::EncodeDate(2010, 6, 21) + base::EncodeTime(10, 0, 0, 0);
+    base::TDateTime Now() const override { return now; }
     platform::TimeZoneInfo TimeZone() const override { return {-180, 0, 0, platform::TimeZoneState::Standard}; }
 };
 
@@ -41,8 +43,9 @@ public:
     std::vector<std::string> opened;
 };
 
-std::vector<std::wstring> ToolTexts(HWND tooltip) {
-    std::vector<std::wstring> texts;
+// Each tool's control and text.
+std::vector<std::pair<HWND, std::wstring>> ToolTexts(HWND tooltip) {
+    std::vector<std::pair<HWND, std::wstring>> texts;
     const int count = static_cast<int>(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
         wchar_t text[512] = {};
@@ -50,9 +53,22 @@ std::vector<std::wstring> ToolTexts(HWND tooltip) {
         tool.cbSize = sizeof(tool);
         tool.lpszText = text;
         if (SendMessageW(tooltip, TTM_ENUMTOOLSW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&tool)))
-            texts.emplace_back(text);
+            texts.emplace_back(reinterpret_cast<HWND>(tool.uId), text);
     }
     return texts;
+}
+
+POINT CentreOf(HWND window) {
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    return {(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
+}
+
+// A secondary window opens centred over the main window.
+void ExpectCentredOver(POINT centre, HWND main) {
+    const POINT mainCentre = CentreOf(main);
+    EXPECT_LE(std::abs(centre.x - mainCentre.x), 1);
+    EXPECT_LE(std::abs(centre.y - mainCentre.y), 1);
 }
 
 // Types as a keyboard does: one character message per letter, into the focused control.
@@ -147,7 +163,7 @@ TEST_F(MainWindowTest, ShowsTheWindowAsDesigned) {
         HWND control = Item(expected.id);
         ASSERT_NE(control, nullptr) << expected.id;
         EXPECT_TRUE(IsWindowVisible(control)) << expected.id;
-        EXPECT_EQ(TextOf(control), expected.text) << expected.id;
+        EXPECT_EQ(ShownText(control), expected.text) << expected.id;
     }
     // The design texts are cue banners, grey in empty fields.
     const struct {
@@ -169,16 +185,22 @@ TEST_F(MainWindowTest, ShowsTheWindowAsDesigned) {
     EXPECT_TRUE(GetWindowLongPtrW(Item(static_cast<MainWindow::Control>(MainWindow::kEdit1 + 8)), GWL_STYLE) &
                 ES_PASSWORD);
     EXPECT_EQ(SendMessageW(Item(MainWindow::kCheckBox1), BM_GETCHECK, 0, 0), BST_CHECKED);
-    EXPECT_EQ(TextOf(Item(MainWindow::kButton3)), L"Проверить");
-    EXPECT_EQ(TextOf(Item(MainWindow::kButton4)), L"Журнал");
+    EXPECT_EQ(ShownText(Item(MainWindow::kButton3)), L"Проверить");
+    EXPECT_EQ(ShownText(Item(MainWindow::kButton4)), L"Журнал");
     EXPECT_FALSE(IsWindowVisible(Item(MainWindow::kStatusLine)));  // no job yet
     EXPECT_EQ(GetFocus(), Item(MainWindow::kButton2));
 
-    std::vector<std::wstring> hints{L"О программе",
-                                    L"Программа для отправки USR после обновления К+  на Ваш почтовый ящик."};
-    for (const TEdit* field : {&program_->Form().Edit2, &program_->Form().Edit3, &program_->Form().Edit4,
-                               &program_->Form().Edit5, &program_->Form().Edit8, &program_->Form().Edit9})
-        if (!field->Hint.empty()) hints.push_back(win32view::ToWide(field->Hint));
+    // Each control its own hint or none; the window's description sits on the program's picture.
+    std::vector<std::pair<HWND, std::wstring>> hints{
+        {Item(MainWindow::kImage1), L"Программа для отправки USR после обновления К+  на Ваш почтовый ящик."},
+        {Item(MainWindow::kImage2), L"О программе"}};
+    TForm1& form = program_->Form();
+    const std::pair<int, const TEdit*> fields[] = {{2, &form.Edit2}, {3, &form.Edit3}, {4, &form.Edit4},
+                                                   {5, &form.Edit5}, {8, &form.Edit8}, {9, &form.Edit9}};
+    for (const auto& [number, field] : fields)
+        if (!field->Hint.empty())
+            hints.emplace_back(Item(static_cast<MainWindow::Control>(MainWindow::kEdit1 + number - 1)),
+                               win32view::ToWide(field->Hint));
     EXPECT_EQ(ToolTexts(program_->Main().Tooltip()), hints);
     EXPECT_EQ(program_->Tray().Hint(), L"Программа ожидает завершения пополнения");
     EXPECT_TRUE(program_->Tray().Shown());
@@ -348,8 +370,9 @@ TEST_F(MainWindowTest, ThePictureOpensTheAboutWindow) {
     win32view::AboutWindow& about = program_->AboutBox();
     struct Seen {
         bool shown = false, ownerDisabled = false, okFocused = false;
+        POINT centre{};
         std::wstring caption, name, version, ok;
-        std::vector<std::wstring> hints;
+        std::vector<std::pair<HWND, std::wstring>> hints;
         size_t opensAfterLabelClicks = 99;
     } seen;
     static Seen* current;
@@ -362,6 +385,7 @@ TEST_F(MainWindowTest, ThePictureOpensTheAboutWindow) {
         if (!IsWindowVisible(window->Handle())) return;
         KillTimer(nullptr, id);
         current->shown = true;
+        current->centre = CentreOf(window->Handle());
         current->ownerDisabled = !IsWindowEnabled(GetWindow(window->Handle(), GW_OWNER));
         current->okFocused = GetFocus() == window->OKButton();
         current->caption = TextOf(window->Handle());
@@ -394,13 +418,14 @@ TEST_F(MainWindowTest, ThePictureOpensTheAboutWindow) {
     KillTimer(nullptr, guard);
 
     EXPECT_TRUE(seen.shown);
+    ExpectCentredOver(seen.centre, Window());
     EXPECT_TRUE(seen.ownerDisabled);
     EXPECT_TRUE(seen.okFocused);
     EXPECT_EQ(seen.caption, L"О программе");
     EXPECT_EQ(seen.name, L"      Delvorin\r\n для отправки файла USR");
-    EXPECT_EQ(seen.version, L"Version:  1.3.5");
-    EXPECT_EQ(seen.ok, L"OK");
-    EXPECT_EQ(seen.hints, std::vector<std::wstring>{L"Посетить сайт программы"});
+    EXPECT_EQ(seen.version, L"Версия:  1.3.5");
+    EXPECT_EQ(seen.ok, L"ОК");
+    EXPECT_EQ(seen.hints, (std::vector<std::pair<HWND, std::wstring>>{{about.Panel(), L"Посетить сайт программы"}}));
     EXPECT_EQ(seen.opensAfterLabelClicks, 0u);
     EXPECT_EQ(shell_.opened, std::vector<std::string>{"https://delvorin.example/"});
     EXPECT_FALSE(IsWindowVisible(about.Handle()));
@@ -431,8 +456,9 @@ TEST_F(MainWindowTest, TheLogOpensFromTheButtonAndTheTrayMenu) {
     win32view::MailLogWindow& window = program_->MailLog();
     ASSERT_TRUE(win32test::PumpUntil([&] { return IsWindowVisible(window.Handle()) != FALSE; }));
     EXPECT_EQ(TextOf(window.Handle()), L"Журнал отправок");
+    ExpectCentredOver(CentreOf(window.Handle()), Window());
     EXPECT_EQ(TextOf(window.Text()), L"21.06.2010 10:00:00 Файлы USR успешно отправлены: Иванов");
-    EXPECT_EQ(TextOf(window.CloseButton()), L"Закрыть");
+    EXPECT_EQ(ShownText(window.CloseButton()), L"Закрыть");
     win32test::Pump(200);
     win32test::SaveScreenshot(window.Handle(), win32test::ScreenshotPath("log-window.png"));
     SendMessageW(window.CloseButton(), BM_CLICK, 0, 0);
@@ -540,4 +566,86 @@ TEST_F(MainWindowTest, ASilentServerLeavesTheWindowTheTrayAndTheBoxesAnswering) 
     EXPECT_LT(GetTickCount() - start, 1000u);
     EXPECT_EQ(silent.Finish(), "");
     EXPECT_FALSE(win32test::FileExists(folder_.File("maillog.txt")));
+}
+
+// A server that refuses the job for good: one box, in Russian, with the reason the log gets.
+TEST_F(MainWindowTest, ARefusedJobSaysUsrNotSentWithTheReason) {
+    testsupport::ScriptedPeer refusing("S: 554 5.7.1 Sender address rejected: access denied\n!close\n");
+    program_.reset();
+    jobPort_ = refusing.Port();
+    Start();
+    WriteReceiveFolder();
+    TForm1& form = program_->Form();
+    form.Edit3.SetText("kplus@example.com");
+    form.Edit4.SetText("engineer@example.com");
+    form.Edit5.SetText("127.0.0.1");
+    win32test::BoxAnswerer answerer("job-failure-box.png");
+    form.Dispatch(&TForm1::Timer2Timer);
+    ASSERT_TRUE(win32test::PumpUntil([&] { return !answerer.Seen().empty(); }, 10000));
+    EXPECT_EQ(answerer.Seen()[0].text,
+              L"USR не отправлен.\nПричина: сервер отказал, ответ 554 5.7.1 Sender address rejected: access denied");
+    EXPECT_TRUE(answerer.Seen()[0].icon);
+    const std::string log = win32test::ReadFile(folder_.File("maillog.txt"));
+    EXPECT_NE(log.find(base::W("Причина: сервер отказал, ответ 554")), std::string::npos) << log;
+}
+
+// No update running: "Отправить" asks whether to send now; yes sends at once, and a server that does
+// not answer after the cut-off defers the job, which the log and the tray's hint say.
+TEST_F(MainWindowTest, WithoutAnUpdateTheFileGoesAtOnceAndADeferralIsSaid) {
+    program_.reset();
+    clock_.now = base::EncodeDate(2010, 6, 21) + base::EncodeTime(16, 5, 0, 0);
+    Start();
+    WriteReceiveFolder();
+    TForm1& form = program_->Form();
+    form.Edit2.SetText("Ivanov");
+    form.Edit3.SetText("kplus@example.com");
+    form.Edit4.SetText("engineer@example.com");
+    form.Edit5.SetText("127.0.0.1");
+    {
+        win32test::BoxAnswerer answerer("send-now-question.png", IDNO);
+        Click(MainWindow::kButton1);
+        ASSERT_EQ(answerer.Seen().size(), 1u);
+        EXPECT_EQ(answerer.Seen()[0].text, L"Обновление Консультант + не запущено. Отправить USR сейчас?");
+        EXPECT_TRUE(answerer.Seen()[0].icon);
+        EXPECT_TRUE(IsWindowVisible(Window()));
+        EXPECT_FALSE(form.JobPending());
+    }
+    {
+        // The deferral ends the program's message loop.
+        win32test::BoxAnswerer answerer(std::string(), IDYES);
+        PostMessageW(Item(MainWindow::kButton1), BM_CLICK, 0, 0);
+        const UINT_PTR guard = SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(1); });
+        EXPECT_EQ(program_->Run(), 0);
+        KillTimer(nullptr, guard);
+        EXPECT_EQ(answerer.Seen().size(), 1u);
+    }
+    EXPECT_TRUE(form.Closed());
+    EXPECT_EQ(program_->Tray().Hint().rfind(L"Отправка отложена до следующего входа в систему", 0), 0u)
+        << win32view::FromWide(program_->Tray().Hint());
+    form.Dispatch(&TForm1::Button4Click);
+    win32view::MailLogWindow& log = program_->MailLog();
+    ASSERT_TRUE(win32test::PumpUntil([&] { return IsWindowVisible(log.Handle()) != FALSE; }));
+    const std::wstring text = TextOf(log.Text());
+    const std::wstring deferral = L"Отправка USR отложена до следующего входа в систему, последняя попытка: 21.06.2010 16:05:00";
+    EXPECT_NE(text.find(deferral), std::wstring::npos) << win32view::FromWide(text);
+    win32test::Pump(200);
+    win32test::SaveScreenshot(log.Handle(), win32test::ScreenshotPath("log-deferral.png"));
+}
+
+// The words typed in the letter field stay at the top of the letter the attempt makes, the report
+// below them (here the attempt finds no server and waits for its retry).
+TEST_F(MainWindowTest, TheTypedLetterStaysAboveTheReport) {
+    WriteReceiveFolder();
+    Type(Item(static_cast<MainWindow::Control>(MainWindow::kEdit1 + 1)), L"Ivanov");
+    Type(Item(static_cast<MainWindow::Control>(MainWindow::kEdit1 + 3)), L"engineer@example.com");
+    Type(Item(static_cast<MainWindow::Control>(MainWindow::kEdit1 + 2)), L"kplus@example.com");
+    Type(Item(static_cast<MainWindow::Control>(MainWindow::kEdit1 + 4)), L"127.0.0.1");
+    Type(Item(MainWindow::kMemo1), L"Пополнение прошло. Всё хорошо.");
+    {
+        win32test::BoxAnswerer answerer(std::string(), IDYES);
+        Click(MainWindow::kButton1);
+        ASSERT_EQ(answerer.Seen().size(), 1u);
+    }
+    ASSERT_TRUE(win32test::PumpUntil([this] { return program_->Form().JobStatus().Phase == TJobPhase::Retrying; }));
+    EXPECT_EQ(TextOf(Item(MainWindow::kMemo1)), L"Пополнение прошло. Всё хорошо.\r\n\r\nПополнение прошло успешно ");
 }

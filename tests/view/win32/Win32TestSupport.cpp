@@ -61,6 +61,16 @@ std::wstring TextOf(HWND window) {
     return text;
 }
 
+std::wstring ShownText(HWND window) {
+    const std::wstring text = TextOf(window);
+    std::wstring shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'&' && i + 1 < text.size()) ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
 BoxAnswerer::BoxAnswerer(std::string screenshot, int answer) : screenshot_(std::move(screenshot)), answer_(answer) {
     g_answerer = this;
     timer_ = SetTimer(nullptr, 0, 50, Check);

@@ -14,6 +14,8 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 void Pump(int ms);
 
 std::wstring TextOf(HWND window);
+// The text as a label or button shows it: the "&" before an Alt letter left out, "&&" as one.
+std::wstring ShownText(HWND window);
 
 struct SeenBox {
     std::wstring caption;

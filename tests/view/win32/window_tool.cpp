@@ -6,6 +6,12 @@
 //   close  closes the main window from its system menu
 //   yes    answers the program's question box with Yes; prints the question
 //   gone   the program's windows are gone (up to 60 s)
+// and the installer's and uninstaller's dialogs, of any process:
+//   waittext TEXT     a dialog shows TEXT (up to 60 s); prints every text it shows, one a line
+//   click ID          presses the dialog's button ID (up to 30 s for it to be there and enabled)
+//   default           prints the ID of the default button of the dialog in front
+//   settext ID TEXT   sets the text of the dialog's field ID
+//   nodialog          no dialog is left (up to 60 s)
 // Exit code 0 when done, 1 on time-out. The time-outs are of the wall clock, which stays true
 // when a test speeds up the Wine session's own clock.
 #include <windows.h>
@@ -77,6 +83,105 @@ int Answer(HWND window, int button) {
     return 0;
 }
 
+// The dialogs that take input now: a box in front of its window disables that window.
+struct DialogSearch {
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindDialog(HWND window, LPARAM search) {
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (lstrcmpW(name, L"#32770") == 0 && IsWindowVisible(window) && IsWindowEnabled(window)) {
+        reinterpret_cast<DialogSearch*>(search)->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FrontDialog() {
+    DialogSearch search;
+    EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// WM_GETTEXT itself: GetWindowText does not ask a control of another process for its contents.
+std::wstring TextOf(HWND window) {
+    wchar_t text[4096] = {};
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &length);
+    return std::wstring(text, length < 4096 ? length : 0);
+}
+
+BOOL CALLBACK CollectText(HWND child, LPARAM texts) {
+    if (IsWindowVisible(child)) {
+        const std::wstring text = TextOf(child);
+        if (!text.empty()) *reinterpret_cast<std::wstring*>(texts) += text + L"\n";
+    }
+    return TRUE;
+}
+
+std::wstring DialogTexts(HWND dialog) {
+    std::wstring texts = TextOf(dialog) + L"\n";
+    EnumChildWindows(dialog, CollectText, reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+// A control of the dialog, however deep: the installer's pages are dialogs inside its window.
+struct ControlSearch {
+    int id;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindControl(HWND child, LPARAM search) {
+    auto* wanted = reinterpret_cast<ControlSearch*>(search);
+    if (GetDlgCtrlID(child) == wanted->id && IsWindowVisible(child)) {
+        wanted->found = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND ControlOf(HWND dialog, int id) {
+    ControlSearch search{id};
+    if (dialog != nullptr) EnumChildWindows(dialog, FindControl, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+BOOL CALLBACK FindDefault(HWND child, LPARAM found) {
+    wchar_t name[16] = {};
+    GetClassNameW(child, name, 16);
+    if (lstrcmpiW(name, L"Button") == 0 && IsWindowVisible(child) &&
+        (GetWindowLongPtrW(child, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+        *reinterpret_cast<int*>(found) = GetDlgCtrlID(child);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int WaitText(const std::wstring& wanted) {
+    const ULONGLONG end = WallClockMs() + 60000;
+    do {
+        HWND dialog = FrontDialog();
+        const std::wstring texts = dialog != nullptr ? DialogTexts(dialog) : std::wstring();
+        if (texts.find(wanted) != std::wstring::npos) {
+            PrintUtf8(texts);
+            return 0;
+        }
+        Sleep(100);
+    } while (WallClockMs() < end);
+    return 1;
+}
+
+int Click(int id) {
+    const ULONGLONG end = WallClockMs() + 30000;
+    do {
+        HWND button = ControlOf(FrontDialog(), id);
+        if (button != nullptr && IsWindowEnabled(button)) return PostMessageW(button, BM_CLICK, 0, 0) ? 0 : 1;
+        Sleep(100);
+    } while (WallClockMs() < end);
+    return 1;
+}
+
 int Send() {
     HWND window = MainWindow();
     if (window == nullptr) return 1;
@@ -98,6 +203,20 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (command == L"send") return Send();
     if (command == L"yes") return MainWindow() != nullptr ? Answer(MainWindow(), IDYES) : 1;
-    std::fprintf(stderr, "usage: window_tool wait|hidden|send|close|yes|gone\n");
+    if (command == L"waittext" && argc > 2) return WaitText(argv[2]);
+    if (command == L"click" && argc > 2) return Click(_wtoi(argv[2]));
+    if (command == L"default") {
+        int id = 0;
+        HWND dialog = FrontDialog();
+        if (dialog != nullptr) EnumChildWindows(dialog, FindDefault, reinterpret_cast<LPARAM>(&id));
+        std::printf("%d\n", id);
+        return id != 0 ? 0 : 1;
+    }
+    if (command == L"settext" && argc > 3) {
+        HWND field = ControlOf(FrontDialog(), _wtoi(argv[2]));
+        return field != nullptr && SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[3])) ? 0 : 1;
+    }
+    if (command == L"nodialog") return WaitFor([] { return FrontDialog() == nullptr; }, 60000) ? 0 : 1;
+    std::fprintf(stderr, "usage: window_tool wait|hidden|send|close|yes|gone|waittext|click|default|settext|nodialog\n");
     return 2;
 }
