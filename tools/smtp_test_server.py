@@ -3,7 +3,7 @@
 
 Every accepted message is written to the output folder as NNNN.eml (the data as received,
 transparency dots removed) with NNNN.env beside it (envelope: "mail-from", "rcpt-to" and
-"login" lines). The chosen port is printed on stdout, alone on a line, once the server listens.
+"login" lines, the login in UTF-8, as servers compare it). The chosen port is printed on stdout, alone on a line, once the server listens.
 With --tls-cert and --tls-key it speaks TLS: --tls starttls offers STARTTLS and takes neither a login
 nor mail before it; --tls implicit speaks TLS from the first byte. --tls-version 1.1 speaks TLS 1.1 and
 nothing newer, as an outdated server does. --tls-ask-client-cert asks the client for a certificate
@@ -30,13 +30,13 @@ class Saver:
     async def handle_DATA(self, server, session, envelope):
         self.count += 1
         stem = os.path.join(self.folder, "%04d" % self.count)
-        login = session.auth_data.login.decode("latin-1") if isinstance(session.auth_data, LoginPassword) else ""
+        login = session.auth_data.login.decode("utf-8", "replace") if isinstance(session.auth_data, LoginPassword) else ""
         lines = ["mail-from " + envelope.mail_from]
         lines += ["rcpt-to " + rcpt for rcpt in envelope.rcpt_tos]
         lines.append("login " + login)
         # Written under temporary names first so that a reader never sees a half-written file.
         for suffix, data in ((".eml", envelope.original_content),
-                             (".env", ("\n".join(lines) + "\n").encode("latin-1"))):
+                             (".env", ("\n".join(lines) + "\n").encode("utf-8"))):
             with open(stem + suffix + ".part", "wb") as f:
                 f.write(data)
             os.replace(stem + suffix + ".part", stem + suffix)
@@ -46,8 +46,8 @@ class Saver:
 def make_authenticator(user, password):
     def authenticate(server, session, envelope, mechanism, auth_data):
         ok = (isinstance(auth_data, LoginPassword)
-              and auth_data.login == user.encode("latin-1")
-              and auth_data.password == password.encode("latin-1"))
+              and auth_data.login == user.encode("utf-8")
+              and auth_data.password == password.encode("utf-8"))
         if ok:
             return AuthResult(success=True, auth_data=auth_data)
         # Without a message of its own a refusal is answered only after a long delay.

@@ -6,6 +6,7 @@
 #include "base/Exception.h"
 #include "base/TextUtil.h"
 #include "platform/Tls.h"
+#include "smtp/IdSMTPException.h"
 #include "transport/IdException.h"
 #include "transport/IdTLSException.h"
 
@@ -95,6 +96,11 @@ std::string CertificateFaultText(const platform::CertificateReport& report) {
         case platform::CertificateFault::Expired: return W("истёк срок его действия");
         case platform::CertificateFault::NotYetValid: return W("срок его действия ещё не начался");
         case platform::CertificateFault::WrongName: return W("он выдан не на этот сервер");
+        case platform::CertificateFault::WeakKey:
+            return W("в его цепочке слишком короткий ключ ") + report.WeakAlgorithm + " (" +
+                   base::IntToStr(report.WeakKeyBits) + W(" бит, нужно не меньше 2048)");
+        case platform::CertificateFault::WeakSignature:
+            return W("в его цепочке подпись по устаревшему алгоритму ") + report.WeakAlgorithm;
         case platform::CertificateFault::Other: break;
     }
     return W("он не прошёл проверку") + InBrackets(report.Detail);
@@ -107,8 +113,11 @@ std::string CertificateReason(const EIdTLSCertificateError& error) {
                          CertificateFaultText(report) + W("; субъект ") +
                          (report.Subject.empty() ? W("неизвестен") : Quoted(report.Subject));
     if (report.Sha256.empty()) return reason + W(", отпечаток неизвестен");
-    return reason + W(", отпечаток SHA-256 ") + platform::FingerprintText(report.Sha256) +
-           W("; если это собственный сертификат сервера, впишите этот отпечаток в CertificateSHA256 в разделе "
+    reason += W(", отпечаток SHA-256 ") + platform::FingerprintText(report.Sha256);
+    // Accepting the certificate does not make its key longer.
+    if (report.Fault == platform::CertificateFault::WeakKey || report.Fault == platform::CertificateFault::WeakSignature)
+        return reason;
+    return reason + W("; если это собственный сертификат сервера, впишите этот отпечаток в CertificateSHA256 в разделе "
              "[SMTP] файла Delvorin.INI");
 }
 
@@ -120,6 +129,10 @@ std::string HandshakeReason(const EIdTLSHandshakeError& error) {
         case platform::TlsFault::Closed:
         case platform::TlsFault::Truncated:
             return W("сервер ") + server + W(" закрыл соединение, не завершив установку TLS");
+        case platform::TlsFault::PlainText:
+            return W("сервер ") + server + W(" ответил открытым текстом ") + Quoted(error.Detail()) +
+                   W(", а не TLS: на этом порту работает сервер без TLS; проверьте порт почтового сервера и "
+                     "Security в разделе [SMTP] файла Delvorin.INI");
         default: return W("не удалось установить соединение TLS с сервером ") + server + InBrackets(error.Detail());
     }
 }
@@ -153,6 +166,17 @@ std::optional<std::string> TlsReason(const std::exception& error) {
     return W("сбой соединения TLS с сервером ") + Quoted(tls->Host()) + ": " + OneLine(tls->Message());
 }
 
+std::optional<std::string> LoginReason(const std::exception& error) {
+    if (const auto* none = dynamic_cast<const EIdSMTPNoLoginMechanism*>(&error))
+        return W("сервер предлагает вход только способами ") + Quoted(none->Offered()) +
+               W(", а программа входит способами PLAIN и LOGIN");
+    if (const auto* plain = dynamic_cast<const EIdSMTPLoginUnencrypted*>(&error))
+        return W("сервер ") + Quoted(plain->Host()) +
+               W(" не предлагает шифрования (STARTTLS), а пароль без шифрования не отправляется; чтобы отправлять "
+                 "его открыто, впишите Security=none в разделе [SMTP] файла Delvorin.INI");
+    return std::nullopt;
+}
+
 std::string ErrorReason(const std::exception& error, std::optional<int> port);
 
 }  // namespace
@@ -172,6 +196,7 @@ namespace {
 
 std::string ErrorReason(const std::exception& error, std::optional<int> port) {
     if (std::optional<std::string> reason = TlsReason(error)) return *reason;
+    if (std::optional<std::string> reason = LoginReason(error)) return *reason;
     if (const auto* reply = dynamic_cast<const EIdProtocolReplyError*>(&error)) return ReplyReason(*reply);
     if (dynamic_cast<const base::EFOpenError*>(&error) != nullptr) return FileReason(error.what());
     if (const std::optional<int> code = SocketErrorCode(error)) {

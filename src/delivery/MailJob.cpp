@@ -2,11 +2,13 @@
 
 #include <memory>
 
+#include "base/CodePages.h"
 #include "delivery/MailServerSettings.h"
 #include "mail/IdAttachment.h"
 #include "mail/IdCoderHeader.h"
 #include "mail/IdMessage.h"
 #include "mail/IdText.h"
+#include "mail/MessageId.h"
 #include "platform/Locale.h"
 #include "smtp/IdSMTP.h"
 #include "transport/IdException.h"
@@ -47,6 +49,8 @@ static std::string Send(const UsrMail& mail, const MailJobSeams& seams, bool let
     const TIdSMTPSecurity security = ParseSecurity(mail.Security);
     const auto accepted = ParseCertificateSetting(mail.CertificateSHA256);
 
+    const platform::LocaleInfo locale = seams.Locale ? *seams.Locale : platform::SystemLocale();
+
     // Declared first, freed last: the client closes its socket (without QUIT) on every path.
     const auto smtp = std::make_unique<TIdSMTP>();
     smtp->SetPort(server.Port);
@@ -62,8 +66,9 @@ static std::string Send(const UsrMail& mail, const MailJobSeams& seams, bool let
 
     if (mail.UseLogin) {
         smtp->SetAuthenticationType(TAuthenticationType::atLogin);
-        smtp->Username = mail.Login;
-        smtp->Password = mail.Password;
+        // Servers compare names and passwords as UTF-8, whatever code page the fields were typed in.
+        smtp->Username = base::CodePageToUtf8(locale.CodePage, mail.Login);
+        smtp->Password = base::CodePageToUtf8(locale.CodePage, mail.Password);
     } else {
         smtp->SetAuthenticationType(TAuthenticationType::atNone);
     }
@@ -74,7 +79,7 @@ static std::string Send(const UsrMail& mail, const MailJobSeams& seams, bool let
     message->From.Address = mail.Sender;
     message->From.Name = mail.ClientName;
     message->Body.Assign(mail.Lines);
-    const platform::LocaleInfo locale = seams.Locale ? *seams.Locale : platform::SystemLocale();
+    message->MsgId = NewMessageId(mail.Sender);
     message->UseLocale(locale);
     // The moment of sending, as the header is written: a job deferred over days must not go out
     // dated in the past. The job's date is in the client name and the subject.
@@ -84,7 +89,9 @@ static std::string Send(const UsrMail& mail, const MailJobSeams& seams, bool let
     if (letterAsPart) MoveLetterToLabelledPart(*message, locale);
 
     smtp->SendMail(*message);
-    return ReplyText(smtp->LastReply());
+    const std::string reply = ReplyText(smtp->LastReply());
+    smtp->Quit(MailQuitTimeoutMs);
+    return reply;
 }
 
 std::string SendUsrMail(const UsrMail& mail, const MailJobSeams& seams) { return Send(mail, seams, false); }

@@ -17,6 +17,8 @@ constexpr std::uint16_t MailPort = 25;
 constexpr int MailConnectTimeoutMs = 4500;
 // A server that stops answering must not hold the program for ever; the longest wait SMTP allows.
 constexpr int MailReadTimeoutMs = 600000;
+// The message has gone by then: the answer to QUIT is waited for only briefly.
+constexpr int MailQuitTimeoutMs = 10000;
 
 // What a test changes; the program always uses the defaults.
 struct MailJobSeams {
@@ -31,10 +33,11 @@ struct MailJobSeams {
     platform::TlsTrustAnchors TlsAnchors;  // empty: the system's trust store
 };
 
-// Connects (with TLS as the settings ask), logs in when asked and offered, sends, and closes the
-// connection without QUIT. A server field or setting that does not read raises before the connect.
+// Connects (with TLS as the settings ask), logs in when asked and the server offers AUTH (name and
+// password in UTF-8), sends the message with a Message-ID of its own and ends the session with QUIT.
+// A server field or setting that does not read raises before the connect.
 // Every failure leaves as the exception that caused it, a connection gone after the introduction as
-// EIdConnClosedGracefully; nothing stays open. The mail is dated when it is written.
+// EIdConnClosedGracefully, without QUIT; nothing stays open. The mail is dated when it is written.
 void SendUsrMail(const UsrMail& mail);
 // The same; returns the server's reply to the end of the data ("250 ...").
 std::string SendUsrMail(const UsrMail& mail, const MailJobSeams& seams);

@@ -40,6 +40,7 @@ void TIdMessage::ResetHeaderFields() {
     NewsGroups.Clear();
     Organization.clear();
     References.clear();
+    MsgId.clear();
     ReplyTo.Clear();
     Subject.clear();
     Recipients.Clear();

@@ -43,6 +43,8 @@ public:
     TIdEMailAddressItem ReceiptRecipient;
     std::string Organization;
     std::string References;
+    // The "Message-ID" value, angle brackets included; empty: no such field.
+    std::string MsgId;
     base::TStringList NewsGroups;
     // 0 means "now" at the time the header block is built.
     base::TDateTime Date = 0;

@@ -138,6 +138,7 @@ private:
         Put("References", m.References);
         const platform::Clock& clock = m.ClockInUse();
         Put("Date", InternetDateText(m.UseNowForDate() ? clock.Now() : m.Date, clock));
+        Put("Message-ID", m.MsgId);
         Put("X-Priority", std::to_string(static_cast<int>(m.Priority) + 1));
         Put("X-Library", std::string(kLibraryName));
     }

@@ -1,5 +1,7 @@
 #include "platform/Socket.h"
 
+#include "platform/IpAddress.h"
+
 namespace platform {
 
 bool ParseDottedIPv4(std::string_view text, std::array<std::uint8_t, 4>& octets) {
@@ -31,6 +33,14 @@ std::string DottedIPv4(const std::array<std::uint8_t, 4>& octets) {
         text += std::to_string(octets[i]);
     }
     return text;
+}
+
+bool SocketPeerIsLoopback(SocketId socket) {
+    std::string ip;
+    int port = 0;
+    if (!SocketPeerAddress(socket, ip, port)) return false;
+    const std::optional<IpAddress> address = ParseIpAddress(ip);
+    return address && IsLoopbackAddress(*address);
 }
 
 }  // namespace platform

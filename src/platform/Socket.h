@@ -72,6 +72,9 @@ int SocketInterrupt(SocketId socket);
 int SocketClose(SocketId socket);
 bool SocketLocalAddress(SocketId socket, std::string& ip, int& port);
 bool SocketPeerAddress(SocketId socket, std::string& ip, int& port);
+// Whether the connected socket's peer is an address of this machine itself (IsLoopbackAddress);
+// false when it cannot be told.
+bool SocketPeerIsLoopback(SocketId socket);
 
 // The serving side, for the test counterparts (scripted peers, listeners that refuse or stall).
 int SocketListen(SocketId socket, int backlog);

@@ -7,6 +7,7 @@
 #include "coding/IdCoderMIME.h"
 #include "mail/IdMessage.h"
 #include "platform/Socket.h"
+#include "smtp/IdSMTPException.h"
 #include "transport/IdIOHandlerTLS.h"
 #include "transport/IdTLSException.h"
 
@@ -38,6 +39,12 @@ void CheckEnvelopeAddress(std::string_view address, std::string_view what) {
 }
 
 constexpr int ImplicitTLSPort = 465;
+
+std::string Joined(const base::TStringList& words) {
+    std::string text;
+    for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+    return text;
+}
 
 EIdTLSError NoTLSHandler() { return EIdTLSError("TLS is needed, but the connection's handler cannot speak it."); }
 
@@ -159,19 +166,43 @@ void TIdSMTP::CollectAuthSchemes() {
 }
 
 bool TIdSMTP::ServerOffersScheme(TAuthenticationType Type) const {
-    return Type == TAuthenticationType::atLogin && SupportedAuthSchemes.IndexOf("LOGIN") >= 0;
+    return Type == TAuthenticationType::atLogin && !LoginMechanism().empty();
 }
 
+std::string TIdSMTP::LoginMechanism() const {
+    for (const char* mechanism : {"PLAIN", "LOGIN"})
+        if (SupportedAuthSchemes.IndexOf(mechanism) >= 0) return mechanism;
+    return std::string();
+}
+
+// A server that offers no AUTH at all relays without a login: a client site's own relay does.
 bool TIdSMTP::LoginNeeded() const {
-    return authenticationType_ != TAuthenticationType::atNone && ServerOffersScheme(authenticationType_) &&
-           !LoginDone;
+    return authenticationType_ != TAuthenticationType::atNone && !SupportedAuthSchemes.Empty() && !LoginDone;
+}
+
+void TIdSMTP::CheckLoginAllowed() const {
+    if (LoginMechanism().empty()) throw EIdSMTPNoLoginMechanism(Joined(SupportedAuthSchemes));
+    // Only a server on this machine may hear the password in plain text under Auto: there it never
+    // crosses a network. None is the engineer's explicit leave for the rest.
+    if (Security == TIdSMTPSecurity::Auto && !TLSActive() &&
+        (IOHandler() == nullptr || !IOHandler()->PeerIsLoopback()))
+        throw EIdSMTPLoginUnencrypted(Host());
 }
 
 void TIdSMTP::PerformLogin() {
-    if (authenticationType_ == TAuthenticationType::atLogin) {
+    const std::string mechanism = LoginMechanism();
+    if (mechanism == "PLAIN") {
+        // RFC 4616 with the initial response: no authorization identity, the name, the password.
+        if (Username.find('\0') != std::string::npos || Password.find('\0') != std::string::npos)
+            throw EIdException("Login refused, the name or password holds NUL, which AUTH PLAIN cannot carry.");
+        SendCommand("AUTH PLAIN " + EncodeTextOnce<TIdEncoderMIME>(std::string(1, '\0') + Username + '\0' + Password),
+                    235);
+    } else if (mechanism == "LOGIN") {
         SendCommand("AUTH LOGIN", 334);
         SendCommand(EncodeTextOnce<TIdEncoderMIME>(Username), 334);
         SendCommand(EncodeTextOnce<TIdEncoderMIME>(Password), 235);
+    } else {
+        throw EIdSMTPNoLoginMechanism(Joined(SupportedAuthSchemes));
     }
     LoginDone = true;
 }
@@ -184,9 +215,11 @@ void TIdSMTP::SendMail(TIdMessage& Message) {
         for (const TIdEMailAddressItem& item : *list) CheckEnvelopeAddress(item.Address, "RCPT TO address");
     Message.ExtraHeaders.PutValue("X-Mailer", MailAgent);
     CheckMessage(Message);
+    const bool login = LoginNeeded();
+    if (login) CheckLoginAllowed();
 
     SendCommand("RSET", -1);
-    if (LoginNeeded()) PerformLogin();
+    if (login) PerformLogin();
     SendCommand("MAIL FROM:<" + Message.From.Address + ">", 250);
     for (const TIdEMailAddressList* list : {&Message.Recipients, &Message.CCList, &Message.BccList})
         for (const TIdEMailAddressItem& item : *list) SendCommand("RCPT TO:<" + item.Address + ">", {250, 251});
@@ -202,6 +235,21 @@ void TIdSMTP::CloseConnection() {
         } catch (const EIdException&) {
             // The connection is being closed either way.
         }
+    }
+    TIdMessageClient::CloseConnection();
+    LoginDone = false;
+}
+
+void TIdSMTP::Quit(int limitMs) {
+    if (IsConnected()) {
+        const int readTimeout = ReadTimeout;
+        if (ReadTimeout <= 0 || (limitMs > 0 && limitMs < ReadTimeout)) ReadTimeout = limitMs;
+        try {
+            SendCommand("QUIT", -1);
+        } catch (const EIdException&) {
+            // A server that hangs up at once or never answers has the message all the same.
+        }
+        ReadTimeout = readTimeout;
     }
     TIdMessageClient::CloseConnection();
     LoginDone = false;

@@ -1,7 +1,7 @@
 #pragma once
-// The SMTP client that delivers one message: greeting and EHLO/HELO on connect, AUTH LOGIN when
-// asked for and offered, then RSET, MAIL FROM, RCPT TO for every recipient, DATA, the message
-// and the end-of-data line.
+// The SMTP client that delivers one message: greeting and EHLO/HELO on connect, a login (AUTH PLAIN,
+// else AUTH LOGIN) when asked for and the server offers AUTH, then RSET, MAIL FROM, RCPT TO for every
+// recipient, DATA, the message and the end-of-data line.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +10,7 @@
 #include "platform/Tls.h"
 #include "smtp/IdMessageClient.h"
 
+// atLogin: log in when the server offers AUTH, with PLAIN when it offers that, else with LOGIN.
 enum class TAuthenticationType { atNone, atLogin };
 
 // How the session keeps the dialogue from the network's eyes.
@@ -31,10 +32,14 @@ public:
     // raised again. Once TLS was asked for or offered, nothing goes on in plain text without it.
     void ConnectToHost(int Timeout) override;
     // One whole mail transaction. Nothing is caught: a refused step raises EIdProtocolReplyError
-    // and the connection stays as it was.
+    // and the connection stays as it was. A login that cannot be made (EIdSMTPNoLoginMechanism) or
+    // must not be made (EIdSMTPLoginUnencrypted) is refused before anything of the transaction goes.
     virtual void SendMail(TIdMessage& Message);
     // QUIT (its reply not read) while connected, then the disconnect.
     void CloseConnection() override;
+    // The orderly end after a delivered message: QUIT, its reply awaited for at most limitMs (and
+    // no longer than ReadTimeout), then the disconnect. The mail has gone, so nothing met here raises.
+    void Quit(int limitMs);
     virtual void PerformLogin();
     virtual bool ServerOffersScheme(TAuthenticationType Type) const;
     // EXPN; the answer stays in LastReply.
@@ -50,6 +55,7 @@ public:
     void SetUseEhlo(bool value);
 
     std::string HeloName;  // empty: the computer's own host name
+    // Sent as they stand: the caller gives them in UTF-8, as servers compare them.
     std::string Username;
     std::string Password;
     std::string MailAgent;  // the "X-Mailer" value; empty removes the header
@@ -65,10 +71,15 @@ public:
     // The login words of the last EHLO reply, upper case, each once.
     base::TStringList SupportedAuthSchemes;
     bool LoginDone = false;
+    // "PLAIN" when offered, else "LOGIN" when offered, else empty.
+    std::string LoginMechanism() const;
 
 protected:
     void CollectAuthSchemes();
+    // A login is asked for, the server offers AUTH, and none was made on this connection yet.
     bool LoginNeeded() const;
+    // Raises when the login that LoginNeeded asks for cannot or must not be made.
+    void CheckLoginAllowed() const;
     // EHLO, or HELO when EHLO is refused; the capabilities of an earlier introduction are forgotten.
     void Introduce(const std::string& name);
 

@@ -26,4 +26,7 @@ public:
     virtual int LastError() const = 0;
     // A send that makes no progress for this long (ms, 0 = none) fails with WouldBlock.
     virtual void SetSendTimeout(int /*limitMs*/) {}
+    // Whether the connection goes to an address of this machine (127.0.0.0/8, ::1), so that what it
+    // carries never crosses a network. A transport that cannot tell says no.
+    virtual bool PeerIsLoopback() const { return false; }
 };

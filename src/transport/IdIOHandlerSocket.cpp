@@ -200,3 +200,8 @@ std::int64_t TIdIOHandlerSocket::ReceiveSome(void* buffer, std::int64_t count) {
     if (n < 0) lastError_ = binding_->LastError();
     return n;
 }
+
+// Asked of the socket itself: the address actually connected to, whatever name led there.
+bool TIdIOHandlerSocket::PeerIsLoopback() const {
+    return Connected() && platform::SocketPeerIsLoopback(binding_->Handle());
+}

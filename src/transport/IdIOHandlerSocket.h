@@ -41,6 +41,7 @@ public:
     std::int64_t SendBytes(const void* buffer, std::int64_t count) override;
     int LastError() const override { return lastError_; }
     void SetSendTimeout(int limitMs) override { sendLimitMs_ = limitMs; }
+    bool PeerIsLoopback() const override;
 
     static constexpr int ConnectWaitStep = 125;
     static constexpr std::size_t GatherBytes = 16 * 1024;

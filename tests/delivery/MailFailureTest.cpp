@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "base/Exception.h"
+#include "smtp/IdSMTPException.h"
 #include "transport/IdException.h"
 #include "transport/IdTLSException.h"
 
@@ -38,6 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"499", Make<EIdProtocolReplyError>(499, std::string("x")), true},
                     FailureCase{"500", Make<EIdProtocolReplyError>(500, std::string("x")), false},
                     FailureCase{"550 no such user", Make<EIdProtocolReplyError>(550, std::string("no")), false},
+                    FailureCase{"no login mechanism of ours", Make<EIdSMTPNoLoginMechanism>(std::string("CRAM-MD5")), false},
+                    FailureCase{"login would go unencrypted", Make<EIdSMTPLoginUnencrypted>(std::string("smtp.example.org")), false},
                     FailureCase{"354 unexpected", Make<EIdProtocolReplyError>(354, std::string("x")), false},
                     FailureCase{"connect timed out", Make<EIdConnectTimeout>(), true},
                     FailureCase{"refused", Make<EIdSocketError>(10061), true},

@@ -15,6 +15,8 @@
 #include "support/ScratchDir.h"
 #include "support/ScriptedPeer.h"
 #include "support/SmtpTestServer.h"
+#include "support/SmtpTranscript.h"
+#include "smtp/IdSMTPException.h"
 #include "transport/IdException.h"
 #include "transport/IdStack.h"
 
@@ -146,25 +148,118 @@ TEST_F(MailJob, LogsInOnlyWhenAsked) {
     }
 }
 
-TEST_F(MailJob, NoLoginWhenTheServerOffersNoneAndNoQuitAtTheEnd) {
-    testsupport::ScriptedPeer peer(Greeting() + R"(
-        C: RSET
-        S: 250 ok
-        C: MAIL FROM:<kplus@example.org>
-        S: 250 ok
-        C: RCPT TO:<engineer@example.org>
-        S: 250 ok
-        C: DATA
-        S: 354 go on
-        !until .
-        S: 250 queued
-        !eof
-    )");
+TEST_F(MailJob, NoLoginWhenTheServerOffersNoneAndQuitAtTheEnd) {
+    testsupport::ScriptedPeer peer(Greeting() + testsupport::SmtpTransaction("kplus@example.org") +
+                                   testsupport::SmtpQueuedAndQuit);
     UsrMail mail = Job();
     mail.UseLogin = true;
     mail.Login = "user";
     mail.Password = "secret";
     SendUsrMail(mail, Seams(peer.Port()));
+    EXPECT_EQ(peer.Finish(), "");
+}
+
+// The Message-ID of a received message, or empty.
+std::string MessageIdOf(const std::string& eml) {
+    const std::string head = "\r\nMessage-ID: ";
+    const std::size_t at = eml.find(head);
+    if (at == std::string::npos) return std::string();
+    const std::size_t from = at + head.size();
+    return eml.substr(from, eml.find("\r\n", from) - from);
+}
+
+TEST_F(MailJob, EveryMessageHasAMessageIdOfItsOwnAtTheSendersDomain) {
+    support::SmtpTestServer server(dir_.File("in"));
+    SendUsrMail(Job(), Seams(server.Port()));
+    SendUsrMail(Job(), Seams(server.Port()));
+    delivery::SendLetter(Job(), Seams(server.Port()));
+    const auto messages = server.Messages();
+    ASSERT_EQ(messages.size(), 3u);
+    std::vector<std::string> ids;
+    for (const std::string& path : messages) {
+        const std::string id = MessageIdOf(Eml(path));
+        EXPECT_EQ(id.size(), 1 + 32 + std::string("@example.org>").size()) << id;
+        EXPECT_EQ(id.front(), '<');
+        EXPECT_EQ(id.find_first_not_of("0123456789abcdef", 1), 33u) << id;
+        EXPECT_EQ(id.substr(33), "@example.org>");
+        ids.push_back(id);
+    }
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(ids[1], ids[2]);
+    EXPECT_NE(ids[0], ids[2]);
+}
+
+// Names and passwords typed in the code page reach the server as UTF-8, whichever mechanism logs in.
+TEST_F(MailJob, LogsInWithTheNameAndPasswordInUtf8) {
+    struct Case {
+        const char* what;
+        std::string offered;  // the EHLO reply's AUTH line
+        std::string login;    // what the client must send
+    };
+    const Case cases[] = {
+        {"PLAIN preferred", "AUTH LOGIN PLAIN", testsupport::SmtpPlainLogin("ANC/0L7Qu9GM0LfQvtCy0LDRgtC10LvRjADQodC10LrRgNC10YItNDI=")},
+        {"LOGIN else", "AUTH LOGIN",
+         "C: AUTH LOGIN\nS: 334 VXNlcm5hbWU6\nC: 0L/QvtC70YzQt9C+0LLQsNGC0LXQu9GM\nS: 334 UGFzc3dvcmQ6\n"
+         "C: 0KHQtdC60YDQtdGCLTQy\nS: 235 ok\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::ScriptedPeer peer("S: 220 test ready\nC: EHLO " + TIdStack::LocalHostName() + "\nS: 250-test\nS: 250 " +
+                                       c.offered + "\n" +
+                                       testsupport::SmtpTransaction("kplus@example.org", {"engineer@example.org"}, c.login) +
+                                       testsupport::SmtpQueuedAndQuit);
+        UsrMail mail = Job();
+        mail.UseLogin = true;
+        mail.Login = base::W("пользователь");
+        mail.Password = base::W("Секрет-42");
+        SendUsrMail(mail, Seams(peer.Port()));
+        EXPECT_EQ(peer.Finish(), "");
+    }
+}
+
+TEST_F(MailJob, ACyrillicPasswordLogsInToARealServer) {
+    support::SmtpTestServerOptions options;
+    options.User = "пользователь";
+    options.Password = "Секрет-42";
+    options.AuthRequired = true;
+    support::SmtpTestServer server(dir_.File("in"), options);
+    UsrMail mail = Job();
+    mail.UseLogin = true;
+    mail.Login = base::W("пользователь");
+    mail.Password = base::W("Секрет-42");
+    SendUsrMail(mail, Seams(server.Port()));
+    const auto messages = server.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(support::SmtpTestServer::EnvelopeOf(messages[0]).find("login пользователь\n"), std::string::npos);
+}
+
+// The message is the server's once the text is accepted: whatever QUIT meets, the job has sent it.
+TEST_F(MailJob, AnythingAfterQuitLeavesTheMailSent) {
+    for (const char* afterQuit : {"S: 221 bye\n!eof\n", "!close\n", "S: 500 what\n!eof\n", "!stall 500\n!eof\n"}) {
+        SCOPED_TRACE(afterQuit);
+        testsupport::ScriptedPeer peer(Greeting() + testsupport::SmtpTransaction("kplus@example.org") +
+                                       "S: 250 2.0.0 queued as 1234\nC: QUIT\n" + afterQuit);
+        delivery::MailJobSeams seams = Seams(peer.Port());
+        seams.ReadTimeoutMs = 300;
+        EXPECT_EQ(SendUsrMail(Job(), seams), "250 2.0.0 queued as 1234");
+        EXPECT_EQ(peer.Finish(), "");
+    }
+}
+
+TEST_F(MailJob, AServerOfferingNoMechanismOfOursIsRefusedBeforeTheTransaction) {
+    testsupport::ScriptedPeer peer("S: 220 test ready\nC: EHLO " + TIdStack::LocalHostName() +
+                                   "\nS: 250-test\nS: 250 AUTH CRAM-MD5 GSSAPI\n!eof\n");
+    UsrMail mail = Job();
+    mail.UseLogin = true;
+    mail.Login = "user";
+    mail.Password = "secret";
+    try {
+        SendUsrMail(mail, Seams(peer.Port()));
+        FAIL() << "no error";
+    } catch (const EIdSMTPNoLoginMechanism& e) {
+        EXPECT_EQ(e.Offered(), "CRAM-MD5 GSSAPI");
+        EXPECT_FALSE(delivery::IsTransientMailFailure(e));
+    }
     EXPECT_EQ(peer.Finish(), "");
 }
 
@@ -200,15 +295,7 @@ TEST_F(MailJob, MissingUsageFileFailsWhileWritingAndNothingArrives) {
 }
 
 TEST_F(MailJob, MissingUsageFileFailsAfterDataIsAcceptedAndNoQuitFollows) {
-    testsupport::ScriptedPeer peer(Greeting() + R"(
-        C: RSET
-        S: 250 ok
-        C: MAIL FROM:<kplus@example.org>
-        S: 250 ok
-        C: RCPT TO:<engineer@example.org>
-        S: 250 ok
-        C: DATA
-        S: 354 go on
+    testsupport::ScriptedPeer peer(Greeting() + testsupport::SmtpTransactionToData("kplus@example.org") + R"(
         # The header block, the letter and the attachment's own header go out before the file is opened.
         !until Content-Disposition: attachment;
         !expect \x20\x20\x20\x20\x20\x20\x20\x20filename=""\r\n\r\n
@@ -248,17 +335,7 @@ TEST_F(MailJob, ConnectionNotOpenAfterTheIntroductionIsAFailure) {
 }
 
 TEST_F(MailJob, ServerLeavingWhileTheMessageIsSentIsWorthAnotherTry) {
-    testsupport::ScriptedPeer peer(Greeting() + R"(
-        C: RSET
-        S: 250 ok
-        C: MAIL FROM:<kplus@example.org>
-        S: 250 ok
-        C: RCPT TO:<engineer@example.org>
-        S: 250 ok
-        C: DATA
-        S: 354 go on
-        !close
-    )");
+    testsupport::ScriptedPeer peer(Greeting() + testsupport::SmtpTransactionToData("kplus@example.org") + "!close\n");
     try {
         SendUsrMail(Job(), Seams(peer.Port()));
         FAIL() << "no error";

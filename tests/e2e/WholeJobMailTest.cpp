@@ -1,7 +1,7 @@
 // The whole job without a screen, from the send request to the mail on the server, on every system
 // the program is built for: a real cons.exe, the real process list and echo, the real SMTP server.
 // For the same locale, job date and clock the mail must be the same bytes everywhere, so it is
-// compared with one file that both builds share.
+// compared with one file that both builds share, but for the random part of the Message-ID.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "platform/Processes.h"
 #include "support/ConsUpdate.h"
 #include "support/MailCheck.h"
+#include "support/MessageIdMask.h"
 #include "support/ScratchDir.h"
 #include "support/SmtpTestServer.h"
 #include "support/SourceTree.h"
@@ -116,7 +117,8 @@ TEST(WholeJobMail, TheMailArrivesAsTheSameBytesOnEverySystem) {
     const std::vector<std::string> messages = server.Messages();
     ASSERT_EQ(messages.size(), 1u);
     const std::string expected = support::ReadFileBytes(support::SourceFile("tests/e2e/whole_job.eml"));
-    const std::string arrived = support::ReadFileBytes(messages[0]);
+    // The Message-ID's random part is the one difference allowed.
+    const std::string arrived = support::MaskMessageId(support::ReadFileBytes(messages[0]));
     if (arrived != expected) {
         const std::string kept = support::BuildFile("whole_job.arrived.eml");
         std::filesystem::copy_file(messages[0], kept, std::filesystem::copy_options::overwrite_existing);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,15 +16,18 @@
 #include "coding/IdCoderMIME.h"
 #include "delivery/AttemptRecordFake.h"
 #include "delivery/DeliveryAttempt.h"
+#include "delivery/FailureReason.h"
 #include "delivery/MailFailure.h"
 #include "delivery/MailJob.h"
 #include "platform/Locale.h"
 #include "smtp/IdSMTP.h"
 #include "support/MailCheck.h"
+#include "support/MessageIdMask.h"
 #include "support/ScratchDir.h"
 #include "support/SmtpTestServer.h"
 #include "support/TcpRelay.h"
 #include "support/TestCertificates.h"
+#include "support/TlsTestPeer.h"
 #include "transport/IdException.h"
 #include "transport/IdTLSException.h"
 
@@ -115,7 +119,7 @@ TEST_F(TlsDelivery, SendsTheSameMessageInEveryModeAndTheLoginOnlyInsideTls) {
         std::string security;
         bool loginVisible;
     };
-    const std::string passwordOnWire = EncodeTextOnce<TIdEncoderMIME>(Password);
+    const std::string passwordOnWire = EncodeTextOnce<TIdEncoderMIME>(std::string("\0engineer\0", 10) + Password);
     std::vector<std::string> messages;
     for (const Way& way : {Way{"", "auto", true}, Way{"starttls", "auto", false}, Way{"starttls", "starttls", false},
                            Way{"implicit", "tls", false}}) {
@@ -127,10 +131,10 @@ TEST_F(TlsDelivery, SendsTheSameMessageInEveryModeAndTheLoginOnlyInsideTls) {
         const auto received = server->Messages();
         ASSERT_EQ(received.size(), 1u);
         EXPECT_NE(support::SmtpTestServer::EnvelopeOf(received[0]).find("login engineer\n"), std::string::npos);
-        messages.push_back(support::ReadFileBytes(received[0]));
+        messages.push_back(support::MaskMessageId(support::ReadFileBytes(received[0])));
         const std::string seen = wire.ClientBytes();
         EXPECT_EQ(seen.find(passwordOnWire) != std::string::npos, way.loginVisible);
-        EXPECT_EQ(seen.find("AUTH LOGIN") != std::string::npos, way.loginVisible);
+        EXPECT_EQ(seen.find("AUTH PLAIN") != std::string::npos, way.loginVisible);
         EXPECT_EQ(seen.find("MAIL FROM:") != std::string::npos, way.loginVisible) << "the envelope is covered too";
         EXPECT_EQ(seen.find(Password), std::string::npos);
     }
@@ -284,6 +288,34 @@ TEST_F(TlsDelivery, TheLogSaysWhyTlsFailedInTheUsersWords) {
         EXPECT_EQ(base::Cp1251ToUtf8(support::ReadFileBytes(kplus.File("maillog.txt"))),
                   "Отправка USR потерпела неудачу: 21.06.2010 10:45:12\r\nПричина: " + c.reason + "\r\n");
         EXPECT_TRUE(server->Messages().empty());
+    }
+}
+
+// Servers that fail in the TLS layer end the job at once, whatever the read limit, with the reason
+// the engineer reads in the log.
+TEST_F(TlsDelivery, AServerThatFailsInTlsEndsTheJobAtOnce) {
+    const struct {
+        const char* scenario;
+        std::string reason;  // UTF-8
+    } cases[] = {
+        {"closenotify", "сервер разорвал соединение"},
+        {"plain", "сервер «127.0.0.1» ответил открытым текстом «220 plain.example ESMTP ready», а не TLS: на этом "
+                  "порту работает сервер без TLS; проверьте порт почтового сервера и Security в разделе [SMTP] "
+                  "файла Delvorin.INI"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        const support::TlsTestPeer peer(c.scenario, certs_->Pem("good"), certs_->Key("good"));
+        delivery::MailJobSeams seams = Seams();
+        seams.ReadTimeoutMs = 60000;
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            delivery::SendUsrMail(Job(peer.Port(), "tls"), seams);
+            ADD_FAILURE() << "delivered";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(base::Cp1251ToUtf8(delivery::FailureReason(error)), c.reason) << error.what();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     }
 }
 

@@ -177,13 +177,15 @@ TEST(BuildHeaderBlock, EveryFieldInItsPlace) {
     m.Organization = "K+ service";
     m.ReceiptRecipient.Address = "receipt@example.org";
     m.References = "<ref@example.org>";
+    m.MsgId = "<0123@example.org>";
     m.ExtraHeaders.Add("X-Mailer: agent");
     const Lines lines = job.HeaderLines();
     EXPECT_THAT(FieldNames(lines),
                 testing::ElementsAre("From", "Subject", "To", "Cc", "Newsgroups", "Content-Type", "MIME-Version",
                                      "Content-Transfer-Encoding", "Sender", "Reply-To", "Organization",
-                                     "Disposition-Notification-To", "References", "Date", "X-Priority", "X-Library",
-                                     "X-Mailer"));
+                                     "Disposition-Notification-To", "References", "Date", "Message-ID", "X-Priority",
+                                     "X-Library", "X-Mailer"));
+    EXPECT_THAT(lines, testing::Contains("Message-ID: <0123@example.org>"));
     EXPECT_THAT(lines, testing::Contains("Newsgroups: comp.mail,alt.test"));
     EXPECT_THAT(lines, testing::Contains("Sender: Office <office@example.org>"));
     EXPECT_THAT(lines, testing::Contains("Disposition-Notification-To: receipt@example.org"));

@@ -18,6 +18,7 @@
 #include "support/ScratchDir.h"
 #include "support/LoopbackListeners.h"
 #include "support/ScriptedPeer.h"
+#include "support/SmtpTranscript.h"
 
 namespace {
 
@@ -32,19 +33,9 @@ const std::string EhloOk = R"(
     S: 250 SIZE 1000000
 )";
 
-// The transaction after EHLO up to the end of data, with the server's words for each step.
+// The transaction after EHLO up to the end of data, and what follows it.
 std::string Transaction(const std::string& afterData = "S: 250 queued\n!eof\n") {
-    return R"(
-        C: RSET
-        S: 250 reset
-        C: MAIL FROM:<sender@example.org>
-        S: 250 sender ok
-        C: RCPT TO:<engineer@example.org>
-        S: 250 recipient ok
-        C: DATA
-        S: 354 go ahead
-        !until .
-    )" + afterData;
+    return testsupport::SmtpTransaction() + afterData;
 }
 
 // A hundred AUTH lines of 16 000 bytes, each word new, LOGIN among the last ones.
@@ -106,18 +97,18 @@ std::vector<HostileCase> Cases() {
          "Reply too long: more than 2097152 bytes", 2000},
         {"EndlessReplyTrickled", Greeting + "!trickle 20 5000 250-more\nC: QUIT\n", none,
          "the reply did not end within 500 ms", ReadTimeoutMs + 500},
-        {"HundredLongAuthLines", Greeting + LongAuthLines() + "C: RSET\nS: 250 ok\nC: AUTH LOGIN\nS: 334 VXNlcm5hbWU6\n"
-                                                              "C: dXNlcg==\nS: 334 UGFzc3dvcmQ6\nC: c2VjcmV0\nS: 235 ok\n" +
-                                     Transaction().substr(Transaction().find("C: MAIL")),
+        {"HundredLongAuthLines", Greeting + LongAuthLines() +
+                                     testsupport::SmtpTransaction("sender@example.org", {"engineer@example.org"},
+                                                                  "C: AUTH LOGIN\nS: 334 VXNlcm5hbWU6\nC: dXNlcg==\n"
+                                                                  "S: 334 UGFzc3dvcmQ6\nC: c2VjcmV0\nS: 235 ok\n") +
+                                     "S: 250 queued\n!eof\n",
          [](Client& s) {
              s.smtp.SetAuthenticationType(TAuthenticationType::atLogin);
              s.smtp.Username = "user";
              s.smtp.Password = "secret";
          },
          "", 2000},
-        {"StopsReadingInData", Greeting + EhloOk + "C: RSET\nS: 250 ok\nC: MAIL FROM:<sender@example.org>\nS: 250 ok\n"
-                                                   "C: RCPT TO:<engineer@example.org>\nS: 250 ok\nC: DATA\nS: 354 go\n"
-                                                   "!stall 6000\n!close\n",
+        {"StopsReadingInData", Greeting + EhloOk + testsupport::SmtpTransactionToData() + "!stall 6000\n!close\n",
          [](Client& s) { TIdAttachment::Create(s.message.Parts, BigFile(s.dir, "CONS0001.USR", 32)); },
          "Write Timeout: the peer took no data for 500 ms", 4500},
         // Values that would change what the server is told.

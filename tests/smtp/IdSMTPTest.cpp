@@ -15,11 +15,15 @@
 #include "support/LoopbackListeners.h"
 #include "support/ScratchDir.h"
 #include "support/ScriptedPeer.h"
+#include "support/SmtpTranscript.h"
+#include "smtp/IdSMTPException.h"
 #include "transport/IdException.h"
 
 namespace {
 
 using smtptest::NewMessage;
+using testsupport::SmtpPlainLogin;
+using testsupport::SmtpTransaction;
 
 const char* const Greeting = R"(
     S: 220 test.server ready
@@ -43,26 +47,11 @@ void LogIn(TIdSMTP& smtp, const std::string& user = "user", const std::string& p
     smtp.Password = password;
 }
 
-TEST(SmtpSession, DeliversTheSystemMessageWithLoginAndClosesWithoutQuit) {
-    testsupport::ScriptedPeer peer(std::string(Greeting) + R"(
-        C: RSET
-        S: 250 reset
-        C: AUTH LOGIN
-        S: 334 VXNlcm5hbWU6
-        C: dXNlcg==
-        S: 334 UGFzc3dvcmQ6
-        C: c2VjcmV0
-        S: 235 welcome
-        C: MAIL FROM:<sender@example.org>
-        S: 250 sender ok
-        C: RCPT TO:<engineer@example.org>
-        S: 250 recipient ok
-        C: DATA
-        S: 354 go ahead
-        !until .
-        S: 250 queued
-        !eof
-    )");
+TEST(SmtpSession, DeliversTheSystemMessageWithPlainLoginAndClosesWithoutQuit) {
+    testsupport::ScriptedPeer peer(std::string(Greeting) +
+                                   SmtpTransaction("sender@example.org", {"engineer@example.org"},
+                                                   SmtpPlainLogin("AHVzZXIAc2VjcmV0")) +
+                                   "S: 250 queued\n!eof\n");
     auto message = NewMessage({"Hello", ".dot"});
     {
         auto smtp = NewClient(peer);
@@ -224,18 +213,7 @@ TEST(SmtpSession, FallsBackToHeloAndLogsInNeverAfterIt) {
         S: 502 command not implemented
         C: HELO client.test
         S: 250 hello
-        C: RSET
-        S: 250 ok
-        C: MAIL FROM:<sender@example.org>
-        S: 250 ok
-        C: RCPT TO:<engineer@example.org>
-        S: 250 ok
-        C: DATA
-        S: 354 go
-        !until .
-        S: 250 queued
-        !eof
-    )");
+    )" + SmtpTransaction() + "S: 250 queued\n!eof\n");
     auto message = NewMessage({"hi"});
     {
         auto smtp = NewClient(peer);
@@ -311,91 +289,97 @@ TEST(SmtpSession, NamesItselfByTheHostNameWhenNoNameIsSet) {
     EXPECT_EQ(peer.Finish(), "");
 }
 
+// How the client logs in, after the EHLO reply lines: the login lines sent and answered, or the
+// client's own refusal before anything of the transaction.
 struct SchemeCase {
     const char* name;
     std::vector<std::string> ehlo;  // reply lines
     std::vector<std::string> schemes;
-    bool logsIn;
+    std::string login;    // transcript lines between RSET and MAIL FROM
+    bool refused = false;  // EIdSMTPNoLoginMechanism before RSET
+    friend void PrintTo(const SchemeCase& c, std::ostream* os) { *os << c.name; }
 };
-void PrintTo(const SchemeCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string LoginLines = "C: AUTH LOGIN\nS: 334 x\nC: dXNlcg==\nS: 334 x\nC: c2VjcmV0\nS: 235 ok\n";
+const std::string PlainLines = SmtpPlainLogin("AHVzZXIAc2VjcmV0");
 
 class AuthSchemes : public testing::TestWithParam<SchemeCase> {};
 
 TEST_P(AuthSchemes, AreCollectedFromTheEhloReplyAndDecideTheLogin) {
+    const SchemeCase& c = GetParam();
     std::string script = "S: 220 ready\nC: EHLO client.test\n";
-    for (const auto& line : GetParam().ehlo) script += "S: " + line + "\n";
-    script += "C: RSET\nS: 250 ok\n";
-    if (GetParam().logsIn) script += "C: AUTH LOGIN\nS: 334 x\nC: dXNlcg==\nS: 334 x\nC: c2VjcmV0\nS: 235 ok\n";
-    script += "C: MAIL FROM:<sender@example.org>\nS: 550 stop here\n!eof\n";
+    for (const auto& line : c.ehlo) script += "S: " + line + "\n";
+    if (!c.refused) script += "C: RSET\nS: 250 ok\n" + c.login + "C: MAIL FROM:<sender@example.org>\nS: 550 stop here\n";
+    script += "!eof\n";
     testsupport::ScriptedPeer peer(script);
     auto message = NewMessage({"hi"});
     {
         auto smtp = NewClient(peer);
         smtp->ConnectToHost(0);
-        EXPECT_EQ(smtp->SupportedAuthSchemes.Items(), GetParam().schemes);
+        EXPECT_EQ(smtp->SupportedAuthSchemes.Items(), c.schemes);
         LogIn(*smtp);
-        EXPECT_THROW(smtp->SendMail(*message), EIdProtocolReplyError);
+        if (c.refused) {
+            try {
+                smtp->SendMail(*message);
+                FAIL() << "no refusal";
+            } catch (const EIdSMTPNoLoginMechanism& e) {
+                EXPECT_EQ(e.Offered(), "CRAM-MD5 XOAUTH2");
+            }
+        } else {
+            EXPECT_THROW(smtp->SendMail(*message), EIdProtocolReplyError);
+        }
     }
     EXPECT_EQ(peer.Finish(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Offers, AuthSchemes,
-    testing::Values(SchemeCase{"PlainAndLogin", {"250-welcome", "250-AUTH PLAIN LOGIN", "250 SIZE"}, {"PLAIN", "LOGIN"}, true},
-                    SchemeCase{"EqualsForm", {"250-welcome", "250 AUTH=LOGIN"}, {"LOGIN"}, true},
+    testing::Values(SchemeCase{"PlainAndLogin", {"250-welcome", "250-AUTH PLAIN LOGIN", "250 SIZE"}, {"PLAIN", "LOGIN"}, PlainLines},
+                    SchemeCase{"LoginBeforePlain", {"250-welcome", "250 AUTH LOGIN PLAIN"}, {"LOGIN", "PLAIN"}, PlainLines},
+                    SchemeCase{"EqualsForm", {"250-welcome", "250 AUTH=LOGIN"}, {"LOGIN"}, LoginLines},
                     SchemeCase{"LowerCaseAndRepeats",
-                               {"250-welcome", "250-auth login cram-md5", "250 AUTH=LOGIN PLAIN"},
-                               {"LOGIN", "CRAM-MD5", "PLAIN"},
-                               true},
-                    SchemeCase{"NoLogin", {"250-welcome", "250-AUTH PLAIN", "250 AUTHX LOGIN"}, {"PLAIN"}, false},
-                    SchemeCase{"NoAuthAtAll", {"250 welcome"}, {}, false}),
+                               {"250-welcome", "250-auth login cram-md5", "250 AUTH=LOGIN"},
+                               {"LOGIN", "CRAM-MD5"},
+                               LoginLines},
+                    SchemeCase{"PlainOnly", {"250-welcome", "250-AUTH PLAIN", "250 AUTHX LOGIN"}, {"PLAIN"}, PlainLines},
+                    SchemeCase{"NeitherOfOurs", {"250-welcome", "250 AUTH CRAM-MD5 XOAUTH2"}, {"CRAM-MD5", "XOAUTH2"}, "", true},
+                    SchemeCase{"NoAuthAtAll", {"250 welcome"}, {}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SmtpSession, APlainLoginCarriesTheNameAndPasswordAsGivenAndARefusalIsTheServersReply) {
+    // "Секрет-42" for "пользователь", in UTF-8 as the caller hands them over.
+    testsupport::ScriptedPeer peer(std::string(Greeting) + R"(
+        C: RSET
+        S: 250 ok
+        C: AUTH PLAIN ANC/0L7Qu9GM0LfQvtCy0LDRgtC10LvRjADQodC10LrRgNC10YItNDI=
+        S: 535 5.7.8 Authentication credentials invalid
+        !eof
+    )");
+    auto message = NewMessage({"hi"});
+    {
+        auto smtp = NewClient(peer);
+        smtp->ConnectToHost(0);
+        LogIn(*smtp, "\xD0\xBF\xD0\xBE\xD0\xBB\xD1\x8C\xD0\xB7\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x82\xD0\xB5\xD0\xBB\xD1\x8C",
+              "\xD0\xA1\xD0\xB5\xD0\xBA\xD1\x80\xD0\xB5\xD1\x82-42");
+        try {
+            smtp->SendMail(*message);
+            FAIL() << "no error";
+        } catch (const EIdProtocolReplyError& e) {
+            EXPECT_EQ(e.ReplyCode(), 535);
+        }
+        EXPECT_FALSE(smtp->LoginDone);
+    }
+    EXPECT_EQ(peer.Finish(), "");
+}
 
 // ---- The transaction -------------------------------------------------------------------------------
 
 TEST(SmtpSession, SendsRecipientsCopiesAndBlindCopiesInOrderAndASecondMailWithoutLogin) {
-    testsupport::ScriptedPeer peer(std::string(Greeting) + R"(
-        C: RSET
-        S: 500 unknown
-        C: AUTH LOGIN
-        S: 334 x
-        C:
-        S: 334 x
-        C:
-        S: 235 ok
-        C: MAIL FROM:<sender@example.org>
-        S: 250 ok
-        C: RCPT TO:<a@example.org>
-        S: 250 ok
-        C: RCPT TO:<b@example.org>
-        S: 251 ok
-        C: RCPT TO:<c@example.org>
-        S: 250 ok
-        C: RCPT TO:<a@example.org>
-        S: 250 ok
-        C: DATA
-        S: 354 go
-        !until .
-        S: 250 queued
-        C: RSET
-        S: 250 ok
-        C: MAIL FROM:<sender@example.org>
-        S: 250 ok
-        C: RCPT TO:<a@example.org>
-        S: 250 ok
-        C: RCPT TO:<b@example.org>
-        S: 250 ok
-        C: RCPT TO:<c@example.org>
-        S: 250 ok
-        C: RCPT TO:<a@example.org>
-        S: 250 ok
-        C: DATA
-        S: 354 go
-        !until .
-        S: 250 queued
-        C: QUIT
-        !eof
-    )");
+    const std::vector<std::string> everyone{"a@example.org", "b@example.org", "c@example.org", "a@example.org"};
+    std::string withLogin = SmtpTransaction("sender@example.org", everyone, SmtpPlainLogin("AAA="));
+    withLogin.replace(withLogin.find("S: 250 reset"), 12, "S: 500 unknown");  // RSET takes any answer
+    testsupport::ScriptedPeer peer(std::string(Greeting) + withLogin + "S: 250 queued\n" +
+                                   SmtpTransaction("sender@example.org", everyone) + "S: 250 queued\nC: QUIT\n!eof\n");
     auto message = NewMessage({"hi"});
     message->Recipients.SetAddressesText("a@example.org, Bee <b@example.org>");
     message->CCList.SetAddressesText("c@example.org");
@@ -421,19 +405,7 @@ TEST(SmtpSession, SendsRecipientsCopiesAndBlindCopiesInOrderAndASecondMailWithou
 }
 
 TEST(SmtpSession, ALineBreakInTheMailAgentAddsNoHeaderFieldOfItsOwn) {
-    testsupport::ScriptedPeer peer(std::string(Greeting) + R"(
-        C: RSET
-        S: 250 ok
-        C: MAIL FROM:<sender@example.org>
-        S: 250 ok
-        C: RCPT TO:<engineer@example.org>
-        S: 250 ok
-        C: DATA
-        S: 354 go
-        !until .
-        S: 250 queued
-        !eof
-    )");
+    testsupport::ScriptedPeer peer(std::string(Greeting) + SmtpTransaction() + "S: 250 queued\n!eof\n");
     auto message = NewMessage({"hi"});
     {
         auto smtp = NewClient(peer);
@@ -451,17 +423,8 @@ TEST(SmtpSession, ALineBreakInTheMailAgentAddsNoHeaderFieldOfItsOwn) {
 TEST(SmtpSession, APeerGoneInTheMiddleOfTheTextEndsTheCallWithTheSocketError) {
     for (const char* gone : {"!close", "!reset"}) {
         SCOPED_TRACE(gone);
-        testsupport::ScriptedPeer peer(std::string(Greeting) + R"(
-            C: RSET
-            S: 250 ok
-            C: MAIL FROM:<sender@example.org>
-            S: 250 ok
-            C: RCPT TO:<engineer@example.org>
-            S: 250 ok
-            C: DATA
-            S: 354 go
-            !until This is a multi-part message in MIME format
-        )" + gone + "\n");
+        testsupport::ScriptedPeer peer(std::string(Greeting) + testsupport::SmtpTransactionToData() +
+                                       "!until This is a multi-part message in MIME format\n" + gone + "\n");
         support::ScratchDir dir;
         auto message = NewMessage({"text"});
         TIdAttachment::Create(message->Parts, dir.Write("big.usr", std::string(8 << 20, 'b')));

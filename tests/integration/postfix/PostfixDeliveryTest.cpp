@@ -32,7 +32,7 @@ struct ServerCase {
     const char* Security;   // the [SMTP] setting
     const char* Login;      // a user of the fixture's Dovecot (tools/postfix_fixture.py)
     const char* Password;   // UTF-8
-    const char* Mechanism;  // the login as Postfix logs it
+    const char* Mechanism;  // the login as Postfix logs it: PLAIN wherever offered
 };
 
 const char* const Engineer = "engineer";
@@ -101,9 +101,9 @@ TEST_P(PostfixDelivery, DeliversAndPostfixLogsNoComplaint) {
 
 INSTANTIATE_TEST_SUITE_P(Listeners, PostfixDelivery,
                          testing::Values(ServerCase{"PlainLoginOverStarttls", "plainlogin-starttls", "auto", Engineer,
-                                                    EngineersPassword, "LOGIN"},
+                                                    EngineersPassword, "PLAIN"},
                                          ServerCase{"PlainLoginOverTls", "plainlogin-tls", "tls", Engineer,
-                                                    EngineersPassword, "LOGIN"},
+                                                    EngineersPassword, "PLAIN"},
                                          ServerCase{"LoginOnlyOverTls", "loginonly-tls", "tls", Engineer,
                                                     EngineersPassword, "LOGIN"}),
                          [](const testing::TestParamInfo<ServerCase>& info) { return std::string(info.param.Name); });
