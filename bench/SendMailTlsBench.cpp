@@ -1,13 +1,11 @@
 // Sends the system's message with an attachment of the given size (MiB) to a server that runs
-// already, with the security asked for, and prints wall time, CPU time and peak memory of this
-// process. bench/tls_bench.sh runs it against stunnel4 in front of tools/smtp_null_sink.py.
+// already, with the security asked for, and prints its wall time; CPU time and peak memory are
+// the whole process's, measured from outside (/usr/bin/time). bench/tls_bench.sh and
+// bench/side_by_side.sh run it; the Windows build runs under Wine for bench/wine_vs_linux.sh.
 //
 //   send_mail_tls_bench MiB HOST:PORT SECURITY [CA.pem [FILE]]
 //     SECURITY: tls, starttls, auto, none; CA.pem: the only authority trusted; FILE: an attachment
 //     made beforehand (MiB is then ignored), so that a whole-process time holds the send alone
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,19 +25,6 @@
 #include "smtp/IdSMTP.h"
 
 namespace {
-
-double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
-
-struct Usage {
-    double cpu;
-    long peakKiB;
-};
-
-Usage Now() {
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return {Seconds(u.ru_utime) + Seconds(u.ru_stime), u.ru_maxrss};
-}
 
 // Pseudo-random bytes written a mebibyte at a time, so that making the file costs no memory.
 void MakeFile(const std::string& path, std::int64_t mebibytes) {
@@ -71,15 +57,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::int64_t mebibytes = std::atoll(argv[1]);
-    std::string folder = (std::filesystem::temp_directory_path() / "delvorin-bench-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr) return 1;
-    const std::string file = argc > 5 ? argv[5] : folder + "/CONS0001.USR";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("delvorin-bench-" + std::to_string(std::random_device()()));
+    const std::string file = argc > 5 ? argv[5] : (folder / "CONS0001.USR").string();
     int status = 0;
     try {
         const delivery::MailServerAddress address = delivery::ParseServerField(argv[2], 25);
-        if (argc <= 5) MakeFile(file, mebibytes);
+        if (argc <= 5) {
+            std::filesystem::create_directories(folder);
+            MakeFile(file, mebibytes);
+        }
         std::string version;
-        const Usage before = Now();
         const auto start = std::chrono::steady_clock::now();
         {
             TIdSMTP smtp;
@@ -98,17 +86,14 @@ int main(int argc, char** argv) {
             version = smtp.TLSVersion();
         }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const Usage after = Now();
         std::printf("attachment      %lld MiB\n", static_cast<long long>(mebibytes));
         std::printf("security        %s (%s)\n", argv[3], version.empty() ? "plain" : version.c_str());
         std::printf("wall time       %.3f s (connect included)\n", wall);
-        std::printf("CPU time        %.3f s (user + system, this process)\n", after.cpu - before.cpu);
-        std::printf("peak memory     %ld KiB (before the send: %ld KiB)\n", after.peakKiB, before.peakKiB);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "send_mail_tls_bench: %s\n", e.what());
         status = 1;
     }
     std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    if (argc <= 5) std::filesystem::remove_all(folder, ignored);
     return status;
 }

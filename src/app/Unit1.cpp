@@ -209,7 +209,8 @@ void TForm1::Button1Click(TObject*) {
         return;
     }
     if (!UpdateRunning()) {
-        dialogs_.ShowMessage(W("Обновление Консультант + не запущено"));
+        // The update may have ended before the program was started: the file can go now.
+        if (dialogs_.Ask(W("Обновление Консультант + не запущено. Отправить USR сейчас?"))) SendNow();
         return;
     }
     dialogs_.ShowMessage(W("OK, после обновления я отправлю Вам USR"));
@@ -220,6 +221,15 @@ void TForm1::Button1Click(TObject*) {
     // A job stopped by an error left the watch disabled; a new request starts it again.
     Timer1.SetEnabled(true);
     SetStatus(TJobPhase::WaitingForUpdate, kFirstPollMs);
+}
+
+// The delivery at once, by the road a finished update takes: report, attempt, retries, deferral, log.
+void TForm1::SendNow() {
+    JobLetter = EngineerWords(Memo1.Lines());
+    TrayMinimizeAction();
+    SetVisible(false);
+    Timer1.SetEnabled(false);
+    Timer2Timer(this);
 }
 
 std::string TForm1::SendFieldsRefusal() const {
@@ -380,7 +390,7 @@ void TForm1::Timer2Timer(TObject*) {
         attempt = delivery::PrepareDeliveryAttempt(record, services);
     } catch (const std::exception& error) {
         StallAttempt(error);
-        throw;
+        return;
     }
     if (services_.JobInPlace) {
         EndAttempt(attempt, delivery::RunAttemptNetwork(attempt, services), services);
@@ -404,10 +414,13 @@ void TForm1::StartAttemptNetwork(delivery::PreparedAttempt attempt, delivery::At
         });
 }
 
+// The job ends here: the box says so, with the reason the log got, in the user's words.
 void TForm1::StallAttempt(const std::exception& error) {
     attempting_ = false;
-    SetOutcome(false, attemptReason_.empty() ? delivery::FailureReason(error) : attemptReason_);
+    const std::string reason = attemptReason_.empty() ? delivery::FailureReason(error) : attemptReason_;
+    SetOutcome(false, reason);
     SetStatus(TJobPhase::Stalled);
+    dialogs_.ShowError(delivery::JobFailureText(reason));
 }
 
 void TForm1::EndAttempt(const delivery::PreparedAttempt& attempt, const delivery::AttemptNetworkResult& result,
@@ -417,7 +430,7 @@ void TForm1::EndAttempt(const delivery::PreparedAttempt& attempt, const delivery
         outcome = delivery::FinishDeliveryAttempt(attempt, result, services);
     } catch (const std::exception& error) {
         StallAttempt(error);
-        throw;
+        return;
     }
     attempting_ = false;
     switch (outcome) {

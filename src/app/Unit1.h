@@ -106,7 +106,8 @@ public:
     // Event handlers; they may raise, Dispatch shows what they raise.
     void FormCreate(TObject* Sender);
     void FormDestroy(TObject* Sender);
-    void Button1Click(TObject* Sender);  // "Отправить"
+    // "Отправить": waits for the running update; without one, offers to send at once.
+    void Button1Click(TObject* Sender);
     void Button2Click(TObject* Sender);  // "Выход"; asks first while a job is pending
     // "Проверить": the test letter with the fields as they are, off the window's thread; the job,
     // its timers and the log stay as they are. The outcome comes in a box.
@@ -136,6 +137,7 @@ private:
     void Changed(const std::string& controlName);
     void TrayMinimizeAction();
     bool UpdateRunning() const;
+    void SendNow();
     // The message that refuses the fields for a mail, or empty.
     std::string SendFieldsRefusal() const;
     void ShowTestLetterOutcome(const delivery::TestLetterResult& result, std::exception_ptr error);

@@ -26,8 +26,13 @@ base::TDateTime LogFailure(const AttemptServices& services, const std::string& r
     return now;
 }
 
-AttemptOutcome RetryOrDefer(base::TDateTime now) {
-    return IsPastCutOff(now) ? AttemptOutcome::Deferred : AttemptOutcome::Retry;
+// A deferral is said in the log too: the job moves to the next logon.
+AttemptOutcome RetryOrDefer(const AttemptServices& services, base::TDateTime now) {
+    if (!IsPastCutOff(now)) return AttemptOutcome::Retry;
+    AppendLogLine(LogFilePath(services.ProgramFolder),
+                  base::W("Отправка USR отложена до следующего входа в систему, последняя попытка: ") +
+                      base::DateTimeToStr(now, services.Format));
+    return AttemptOutcome::Deferred;
 }
 
 // The engineer's words stay at the top of the letter; the report follows after an empty line.
@@ -93,6 +98,7 @@ PreparedAttempt PrepareDeliveryAttempt(AttemptRecord& record, const AttemptServi
     PutWordsAbove(record.Letter(), record.TypedLetter());
 
     const std::string usrPath = FindUsrFile(services.ProgramFolder);
+    // One box, one failure in the log, and no try to open a file without a name.
     if (usrPath.empty()) services.ShowMessage(base::W("CONS*.USR не найден "));
 
     record.SetAttachText(platform::JoinPath(services.ProgramFolder, record.ClientName() + ".zip"));
@@ -101,11 +107,13 @@ PreparedAttempt PrepareDeliveryAttempt(AttemptRecord& record, const AttemptServi
     PreparedAttempt attempt;
     attempt.Server = ParseServerField(record.Server(), MailPort);
     attempt.Mail = MailOf(record, usrPath);
+    attempt.UsrMissing = usrPath.empty();
     return attempt;
 }
 
 AttemptNetworkResult RunAttemptNetwork(const PreparedAttempt& attempt, const AttemptServices& services) {
     AttemptNetworkResult result;
+    if (attempt.UsrMissing) return result;
     // A server on the same segment answers in under a millisecond: 0 ms is an answer.
     result.Reachable = services.PingHost(attempt.Server.Host, attempt.Server.Port) >= 0;
     if (!result.Reachable) return result;
@@ -120,14 +128,15 @@ AttemptNetworkResult RunAttemptNetwork(const PreparedAttempt& attempt, const Att
 AttemptOutcome FinishDeliveryAttempt(const PreparedAttempt& attempt, const AttemptNetworkResult& result,
                                      const AttemptServices& services) {
     const MailServerAddress& server = attempt.Server;
+    if (attempt.UsrMissing) return RetryOrDefer(services, LogFailure(services, FailureReason(UsrFileMissing{})));
     if (!result.Reachable)
-        return RetryOrDefer(LogFailure(services, FailureReason(ServerUnreachable{server.Host, server.Port})));
+        return RetryOrDefer(services, LogFailure(services, FailureReason(ServerUnreachable{server.Host, server.Port})));
     if (result.Error) {
         try {
             std::rethrow_exception(result.Error);
         } catch (const std::exception& error) {
             if (services.IsTransientMailError && services.IsTransientMailError(error))
-                return RetryOrDefer(LogFailure(services, FailureReason(error, server.Port)));
+                return RetryOrDefer(services, LogFailure(services, FailureReason(error, server.Port)));
             // A final error still ends in the error box; the log keeps its reason too, and a log that
             // cannot be written must not hide the error itself.
             try {

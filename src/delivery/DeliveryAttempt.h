@@ -79,6 +79,7 @@ AttemptOutcome RunDeliveryAttempt(AttemptRecord& record, const AttemptServices& 
 struct PreparedAttempt {
     MailServerAddress Server;
     UsrMail Mail;
+    bool UsrMissing = false;  // nothing to send: no echo, no mail job, a failure logged
 };
 
 // What the network part brought back: whether the server answered, and what the mail job raised.

@@ -69,8 +69,7 @@ std::string FileReason(const std::string& message) {
     if (message.rfind(head, 0) != 0 || end == std::string::npos || end < head.size())
         return W("не удалось открыть файл: ") + OneLine(message);
     const std::string path = message.substr(head.size(), end - head.size());
-    // The attempt asks for an empty path when receive/ holds no USR file.
-    if (path.empty()) return W("файл CONS*.USR не найден в папке receive");
+    if (path.empty()) return FailureReason(UsrFileMissing{});
     return W("не удалось открыть файл «") + path + W("»: ") + OneLine(message.substr(end + 3));
 }
 
@@ -164,6 +163,8 @@ std::string FailureReason(const ServerUnreachable& failure) {
            W(" на нём закрыт (или такого имени нет)");
 }
 
+std::string FailureReason(const UsrFileMissing&) { return W("файл CONS*.USR не найден в папке receive"); }
+
 std::string FailureReason(const std::exception& error) { return ErrorReason(error, std::nullopt); }
 std::string FailureReason(const std::exception& error, int port) { return ErrorReason(error, port); }
 
@@ -189,5 +190,7 @@ std::string ErrorReason(const std::exception& error, std::optional<int> port) {
 }  // namespace
 
 std::string FailureReasonLine(const std::string& reason) { return W("Причина: ") + reason; }
+
+std::string JobFailureText(const std::string& reason) { return W("USR не отправлен.\n") + FailureReasonLine(reason); }
 
 }  // namespace delivery

@@ -12,9 +12,13 @@ struct ServerUnreachable {
     int Port = 25;       // the one the mail goes to
 };
 
+// The update left no CONS*.USR in receive/.
+struct UsrFileMissing {};
+
 // A Russian phrase in the code page, starting in lower case so that it reads after "Причина: ";
 // one line, whatever the server sent.
 std::string FailureReason(const ServerUnreachable& failure);
+std::string FailureReason(const UsrFileMissing& failure);
 // An error of the mail job or of the files it reads: the connection refused, timed out or cut,
 // the server's reply with its code, the file that could not be opened, what went wrong with TLS (a
 // refused certificate with what it takes to accept it); anything else by its message. A refused
@@ -24,5 +28,8 @@ std::string FailureReason(const std::exception& error, int port);
 
 // "Причина: " and the reason: the log's line after a failure line.
 std::string FailureReasonLine(const std::string& reason);
+
+// The error box of a failure that ends the job: "USR не отправлен." and the reason line.
+std::string JobFailureText(const std::string& reason);
 
 }  // namespace delivery

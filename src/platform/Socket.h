@@ -2,6 +2,7 @@
 // TCP over IPv4 and IPv6 as the mail transport needs it. Error codes follow the Windows Sockets numbering on
 // every system, so that an error reads the same text wherever the program runs.
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -50,9 +51,20 @@ int SocketWaitReadable(SocketId socket, int limitMs);
 // 0 from a receive means the peer closed.
 std::int64_t SocketReceive(SocketId socket, void* buffer, std::size_t count);
 std::int64_t SocketSend(SocketId socket, const void* buffer, std::size_t count);
-// A send that can make no progress for limitMs (0: without limit) fails with WouldBlock; one that
-// made some returns its count.
-int SocketSetSendTimeout(SocketId socket, int limitMs);
+// What the sends on one socket have seen of the peer's progress, kept by the caller from one
+// SocketSendAll to the next: a full buffer left by one send is no fresh start for the next.
+struct SendProgress {
+    std::int64_t Handed = 0;  // bytes handed to the socket
+    bool Looked = false;  // Taken and TakenAt hold a look taken while a send waited for room
+    std::int64_t Taken = 0;  // what the peer had taken then, on the same count
+    std::chrono::steady_clock::time_point TakenAt{};  // when it was last seen taking more
+};
+
+// Hands over every byte, waiting while the socket takes no more: 0 when all went, -1 on failure.
+// Fails with WouldBlock once the peer has taken no byte for limitMs (0: waits without limit).
+// Bytes that only reached this side's own send buffer are no progress where the system tells
+// what the peer has acknowledged (Linux); elsewhere room that a wait for it found counts.
+int SocketSendAll(SocketId socket, const void* buffer, std::size_t count, int limitMs, SendProgress& progress);
 int SocketShutdownSend(SocketId socket);
 // Wakes a connect blocked on the socket in another thread, which then fails; the socket stays
 // reserved until SocketClose, so it cannot be reused under that call.

@@ -20,6 +20,8 @@ public:
     virtual bool WaitReadable(int limitMs) = 0;
     // One platform call each: the count, 0 when the peer closed, -1 on failure (see LastError).
     virtual std::int64_t ReceiveBytes(void* buffer, std::int64_t count) = 0;
+    // The count, or -1 on failure (see LastError). A handler may gather the bytes and put them on
+    // the wire later, at the latest before the next wait or receive and at the close.
     virtual std::int64_t SendBytes(const void* buffer, std::int64_t count) = 0;
     virtual int LastError() const = 0;
     // A send that makes no progress for this long (ms, 0 = none) fails with WouldBlock.

@@ -1,5 +1,7 @@
 #include "transport/IdIOHandlerSocket.h"
 
+#include <algorithm>
+
 #include "base/TextUtil.h"
 #include "transport/IdConnectThread.h"
 #include "transport/IdException.h"
@@ -24,14 +26,18 @@ void TIdIOHandlerSocket::Open() {
 bool TIdIOHandlerSocket::Connected() const { return binding_ && binding_->HandleAllocated(); }
 
 void TIdIOHandlerSocket::CloseHandle() {
+    // A last command (QUIT) still goes, as it would have unbuffered; a failure changes nothing now.
+    if (!closing_ && Connected() && !unsent_.empty()) {
+        closing_ = true;
+        try {
+            Flush();
+        } catch (const EIdException&) {
+        }
+        closing_ = false;
+    }
+    unsent_.clear();
+    pendingError_ = 0;
     if (binding_) binding_->CloseSocket();
-}
-
-int TIdIOHandlerSocket::LastError() const { return binding_ ? binding_->LastError() : 0; }
-
-// Set at the first send, after the connect, which the same socket option would limit too.
-void TIdIOHandlerSocket::SetSendTimeout(int limitMs) {
-    if (Connected()) binding_->SetSendTimeout(limitMs);
 }
 
 std::vector<std::string> TIdIOHandlerSocket::ResolveHost(const std::string& host) {
@@ -129,15 +135,68 @@ void TIdIOHandlerSocket::WaitForConnectThread(int& timeout) {
 
 bool TIdIOHandlerSocket::WaitReadable(int limitMs) {
     if (!Connected()) throw EIdConnClosedGracefully();
-    return platform::SocketWaitReadable(binding_->Handle(), limitMs > 0 ? limitMs : -1) == 1;
+    FlushBeforeRead();
+    if (pendingError_ != 0) return true;
+    return WaitForData(limitMs);
 }
 
 std::int64_t TIdIOHandlerSocket::ReceiveBytes(void* buffer, std::int64_t count) {
     if (!Connected()) throw EIdClosedSocket();
-    return binding_->Receive(buffer, count);
+    FlushBeforeRead();
+    if (pendingError_ != 0) {
+        lastError_ = pendingError_;
+        pendingError_ = 0;
+        return -1;
+    }
+    return ReceiveSome(buffer, count);
 }
 
 std::int64_t TIdIOHandlerSocket::SendBytes(const void* buffer, std::int64_t count) {
     if (!Connected()) throw EIdClosedSocket();
-    return binding_->Send(buffer, count);
+    const char* bytes = static_cast<const char*>(buffer);
+    std::size_t left = static_cast<std::size_t>(count);
+    if (!unsent_.empty() || left < GatherBytes) {
+        const std::size_t taken = std::min(left, GatherBytes - unsent_.size());
+        unsent_.append(bytes, taken);
+        bytes += taken;
+        left -= taken;
+        if (unsent_.size() < GatherBytes) return count;
+        if (!Flush()) return -1;
+    }
+    // Whole pieces of a large write need no copy.
+    const std::size_t whole = left - left % GatherBytes;
+    if (whole > 0 && !SendOut(bytes, whole)) return -1;
+    unsent_.assign(bytes + whole, left - whole);
+    return count;
+}
+
+bool TIdIOHandlerSocket::Flush() {
+    const bool ok = unsent_.empty() || SendOut(unsent_.data(), unsent_.size());
+    unsent_.clear();
+    return ok;
+}
+
+void TIdIOHandlerSocket::FlushBeforeRead() {
+    if (unsent_.empty() || Flush()) return;
+    if (lastError_ == platform::sockerr::WouldBlock && sendLimitMs_ > 0) {
+        CloseHandle();
+        throw EIdWriteTimeout(sendLimitMs_);
+    }
+    pendingError_ = lastError_;
+}
+
+bool TIdIOHandlerSocket::SendOut(const char* bytes, std::size_t count) {
+    if (binding_->SendAll(bytes, static_cast<std::int64_t>(count), sendLimitMs_)) return true;
+    lastError_ = binding_->LastError();
+    return false;
+}
+
+bool TIdIOHandlerSocket::WaitForData(int limitMs) {
+    return platform::SocketWaitReadable(binding_->Handle(), limitMs > 0 ? limitMs : -1) == 1;
+}
+
+std::int64_t TIdIOHandlerSocket::ReceiveSome(void* buffer, std::int64_t count) {
+    const std::int64_t n = binding_->Receive(buffer, count);
+    if (n < 0) lastError_ = binding_->LastError();
+    return n;
 }

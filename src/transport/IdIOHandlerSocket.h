@@ -1,5 +1,9 @@
 #pragma once
 // The socket handler: allocates, binds, resolves and connects one TCP socket, then moves its bytes.
+// Writes are gathered into pieces of up to GatherBytes and go out at the latest before the next
+// read or at the close: a system call for every 78-byte line of a message costs more than the
+// rest of the sending, and under Wine each one is a round trip to its server besides.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,10 +38,29 @@ public:
     bool WaitReadable(int limitMs) override;
     std::int64_t ReceiveBytes(void* buffer, std::int64_t count) override;
     std::int64_t SendBytes(const void* buffer, std::int64_t count) override;
-    int LastError() const override;
-    void SetSendTimeout(int limitMs) override;
+    int LastError() const override { return lastError_; }
+    void SetSendTimeout(int limitMs) override { sendLimitMs_ = limitMs; }
 
     static constexpr int ConnectWaitStep = 125;
+    static constexpr std::size_t GatherBytes = 16 * 1024;
+
+protected:
+    // The layers a subclass puts between the gathering and the socket. SendOut hands over every
+    // byte or returns false with lastError_ set; ReceiveSome is one receive as ReceiveBytes gives it.
+    virtual bool SendOut(const char* bytes, std::size_t count);
+    virtual bool WaitForData(int limitMs);
+    virtual std::int64_t ReceiveSome(void* buffer, std::int64_t count);
+    // Before a read: what was written must be out. A flush that found the peer taking nothing
+    // raises EIdWriteTimeout, as the write would have; another failure is handed out by the next
+    // receive.
+    void FlushBeforeRead();
+    // Sends out what is gathered; false with lastError_ set. Nothing stays gathered either way.
+    bool Flush();
+    // What is gathered goes nowhere (the session it was for has broken).
+    void DiscardUnsent() noexcept { unsent_.clear(); }
+    int SendLimitMs() const noexcept { return sendLimitMs_; }
+
+    int lastError_ = 0;
 
 private:
     // The addresses to try, in order.
@@ -47,4 +70,8 @@ private:
 
     std::unique_ptr<TIdSocketHandle> binding_;
     std::unique_ptr<TIdSocksInfo> socksInfo_;
+    std::string unsent_;  // written, not yet sent out
+    int sendLimitMs_ = 0;
+    int pendingError_ = 0;  // a failed flush before a read, handed out by the next receive
+    bool closing_ = false;
 };

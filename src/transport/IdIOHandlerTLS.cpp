@@ -1,7 +1,5 @@
 #include "transport/IdIOHandlerTLS.h"
 
-#include <algorithm>
-
 #include "transport/IdException.h"
 #include "transport/IdTLSException.h"
 
@@ -13,13 +11,16 @@ std::string TIdIOHandlerTLS::TLSVersion() const { return session_ ? session_->Ve
 
 void TIdIOHandlerTLS::StartTLS(const std::string& host, int limitMs) {
     if (!Connected()) throw EIdClosedSocket();
+    // What went before STARTTLS goes in plain text, before the handshake.
+    FlushBeforeRead();
     host_ = host;
-    lastError_ = pendingError_ = 0;
+    lastError_ = 0;
     platform::TlsClientSettings settings;
     settings.HostName = host;
     settings.Anchors = Anchors;
     settings.AcceptedCertificate = AcceptedCertificate;
     try {
+        failedWait_ = false;
         session_ = platform::StartTlsClient(Binding()->Handle(), settings, limitMs);
     } catch (const platform::TlsError& error) {
         CloseHandle();
@@ -34,6 +35,7 @@ void TIdIOHandlerTLS::StartTLS(const std::string& host, int limitMs) {
 }
 
 void TIdIOHandlerTLS::RaiseSessionError(const platform::TlsError& error) {
+    DiscardUnsent();
     CloseHandle();
     using platform::TlsFault;
     switch (error.Fault()) {
@@ -44,72 +46,54 @@ void TIdIOHandlerTLS::RaiseSessionError(const platform::TlsError& error) {
 }
 
 void TIdIOHandlerTLS::CloseHandle() {
-    // A broken session on the last flush closes the handle again from inside; once is enough.
+    // A broken session closes the handle again from inside; once is enough.
     if (session_ && !closing_) {
         closing_ = true;
+        // The socket handler sends what is gathered first, then the closing notice can go.
+        bool flushed = false;
         try {
-            // A last command (QUIT) still goes, as it would have without the gathering.
-            if (Connected() && (unsent_.empty() || Flush(true))) session_->Close();
+            flushed = Flush();
         } catch (const EIdException&) {
             // Nothing more can be said on a session that broke: the socket closes all the same.
         }
+        if (flushed && Connected()) session_->Close();
         closing_ = false;
         session_.reset();
     }
-    unsent_.clear();
     TIdIOHandlerSocket::CloseHandle();
 }
 
-bool TIdIOHandlerTLS::Flush(bool all) {
-    std::size_t at = 0;
-    bool ok = true;
+bool TIdIOHandlerTLS::SendOut(const char* bytes, std::size_t count) {
+    if (!session_) return TIdIOHandlerSocket::SendOut(bytes, count);
     try {
-        while (unsent_.size() - at >= (all ? 1 : RecordBytes)) {
-            const std::size_t piece = std::min(unsent_.size() - at, RecordBytes);
-            session_->Send(unsent_.data() + at, piece, sendLimitMs_);
-            at += piece;
-        }
+        session_->Send(bytes, count, SendLimitMs());
+        return true;
     } catch (const platform::TlsError& error) {
         // A send that makes no progress reads as the socket's own would: nothing more went.
         if (error.Fault() == platform::TlsFault::TimedOut) lastError_ = platform::sockerr::WouldBlock;
         else if (error.Fault() == platform::TlsFault::Socket) lastError_ = error.SocketError();
         else RaiseSessionError(error);
-        ok = false;
+        return false;
     }
-    unsent_.erase(0, ok ? at : unsent_.size());
-    return ok;
 }
 
-void TIdIOHandlerTLS::FlushBeforeRead() {
-    if (unsent_.empty() || Flush(true)) return;
-    if (lastError_ == platform::sockerr::WouldBlock && sendLimitMs_ > 0) {
-        CloseHandle();
-        throw EIdWriteTimeout(sendLimitMs_);
-    }
-    pendingError_ = lastError_;
-}
-
-bool TIdIOHandlerTLS::WaitReadable(int limitMs) {
-    if (!session_) return TIdIOHandlerSocket::WaitReadable(limitMs);
-    if (!Connected()) throw EIdConnClosedGracefully();
-    FlushBeforeRead();
-    if (pendingError_ != 0) return true;
+bool TIdIOHandlerTLS::WaitForData(int limitMs) {
+    if (!session_) return TIdIOHandlerSocket::WaitForData(limitMs);
     try {
         return session_->WaitReadable(limitMs);
     } catch (const platform::TlsError& error) {
         if (error.Fault() != platform::TlsFault::Socket) RaiseSessionError(error);
-        pendingError_ = error.SocketError();
+        // The receive that follows gives the code.
+        lastError_ = error.SocketError();
+        failedWait_ = true;
         return true;
     }
 }
 
-std::int64_t TIdIOHandlerTLS::ReceiveBytes(void* buffer, std::int64_t count) {
-    if (!session_) return TIdIOHandlerSocket::ReceiveBytes(buffer, count);
-    if (!Connected()) throw EIdClosedSocket();
-    FlushBeforeRead();
-    if (pendingError_ != 0) {
-        lastError_ = pendingError_;
-        pendingError_ = 0;
+std::int64_t TIdIOHandlerTLS::ReceiveSome(void* buffer, std::int64_t count) {
+    if (!session_) return TIdIOHandlerSocket::ReceiveSome(buffer, count);
+    if (failedWait_) {
+        failedWait_ = false;
         return -1;
     }
     try {
@@ -120,17 +104,3 @@ std::int64_t TIdIOHandlerTLS::ReceiveBytes(void* buffer, std::int64_t count) {
         return -1;
     }
 }
-
-std::int64_t TIdIOHandlerTLS::SendBytes(const void* buffer, std::int64_t count) {
-    if (!session_) return TIdIOHandlerSocket::SendBytes(buffer, count);
-    if (!Connected()) throw EIdClosedSocket();
-    unsent_.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
-    return unsent_.size() < RecordBytes || Flush(false) ? count : -1;
-}
-
-void TIdIOHandlerTLS::SetSendTimeout(int limitMs) {
-    sendLimitMs_ = limitMs;
-    TIdIOHandlerSocket::SetSendTimeout(limitMs);
-}
-
-int TIdIOHandlerTLS::LastError() const { return session_ ? lastError_ : TIdIOHandlerSocket::LastError(); }

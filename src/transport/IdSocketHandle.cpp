@@ -13,7 +13,7 @@ void TIdSocketHandle::AllocateSocket(platform::IpFamily family) {
     handle_ = socket;
     allocated_ = true;
     family_ = family;
-    sendTimeout_ = 0;
+    sendProgress_ = {};
 }
 
 void TIdSocketHandle::Bind(const std::string& ip, int port) {
@@ -37,11 +37,6 @@ void TIdSocketHandle::SetNoDelay() {
     if (platform::SocketSetNoDelay(handle_) != 0) throw EIdSocketError(platform::LastSocketError());
 }
 
-void TIdSocketHandle::ApplySendTimeout(int limitMs) {
-    if (platform::SocketSetSendTimeout(handle_, limitMs) != 0) throw EIdSocketError(platform::LastSocketError());
-    sendTimeout_ = limitMs;
-}
-
 void TIdSocketHandle::UpdateBindingLocal() {
     if (!platform::SocketLocalAddress(handle_, IP, Port)) throw EIdSocketError(platform::LastSocketError());
 }
@@ -54,6 +49,13 @@ std::int64_t TIdSocketHandle::Receive(void* buffer, std::int64_t count) {
     const std::int64_t n = platform::SocketReceive(handle_, buffer, static_cast<std::size_t>(count));
     if (n < 0) lastError_ = platform::LastSocketError();
     return n;
+}
+
+bool TIdSocketHandle::SendAll(const void* buffer, std::int64_t count, int limitMs) {
+    if (platform::SocketSendAll(handle_, buffer, static_cast<std::size_t>(count), limitMs, sendProgress_) == 0)
+        return true;
+    lastError_ = platform::LastSocketError();
+    return false;
 }
 
 void TIdSocketHandle::CloseSocket() {

@@ -25,21 +25,14 @@ public:
     // A blocking connect to the peer; raises EIdSocketError.
     void Connect();
     void SetNoDelay();
-    // ms, 0 = none; set again only when it changes (inline, as it is asked before every write).
-    void SetSendTimeout(int limitMs) {
-        if (allocated_ && limitMs != sendTimeout_) ApplySendTimeout(limitMs);
-    }
     void UpdateBindingLocal();
     void UpdateBindingPeer();
 
     // One platform call each; -1 leaves the code in LastError().
     std::int64_t Receive(void* buffer, std::int64_t count);
-    // Inline: one call less between a line of the data phase and the system.
-    std::int64_t Send(const void* buffer, std::int64_t count) {
-        const std::int64_t n = platform::SocketSend(handle_, buffer, static_cast<std::size_t>(count));
-        if (n < 0) lastError_ = platform::LastSocketError();
-        return n;
-    }
+    // Every byte, or false with the code in LastError(): WouldBlock when the peer took nothing for
+    // limitMs (0: without limit).
+    bool SendAll(const void* buffer, std::int64_t count, int limitMs);
     int LastError() const noexcept { return lastError_; }
 
     // Mark not allocated, shut down the sending direction, close.
@@ -53,11 +46,9 @@ public:
     int PeerPort = 0;
 
 private:
-    void ApplySendTimeout(int limitMs);
-
     platform::SocketId handle_ = platform::NoSocket;
     bool allocated_ = false;
     platform::IpFamily family_ = platform::IpFamily::V4;
     int lastError_ = 0;
-    int sendTimeout_ = 0;
+    platform::SendProgress sendProgress_;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// One TCP connection: a receive buffer read as lines or bytes, unbuffered writes, commands with
-// numbered replies, and the detection of the peer's close.
+// One TCP connection: a receive buffer read as lines or bytes, writes (which the socket handler
+// gathers), commands with numbered replies, and the detection of the peer's close.
 #include <chrono>
 #include <cstdint>
 #include <functional>

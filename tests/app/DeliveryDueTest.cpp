@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "JobBench.h"
+#include "transport/IdException.h"
 
 namespace {
 
@@ -58,11 +59,11 @@ TEST(DeliveryDue, TheMailIsMadeOfTheFieldsAndTheReportReplacesTheTypedLetter) {
     }
 }
 
-TEST(DeliveryDue, NoUsrFileIsToldAndTheMailStillGoesWithAnEmptyPath) {
+// One box while the attempt waits, one failure in the log, no mail; the retry looks again.
+TEST(DeliveryDue, NoUsrFileIsToldOnceAndRetried) {
     JobBench job;
     std::filesystem::remove(job.folder.File("receive/CONS0001.USR"));
     TForm1& form = job.Create();
-    form.Edit8.SetText("");
     std::vector<bool> timer2WhileShown;
     job.dialogs.WhileMessageShown = [&](const std::string&) { timer2WhileShown.push_back(form.Timer2.Enabled()); };
     form.Timer2.SetInterval(300000);
@@ -70,9 +71,36 @@ TEST(DeliveryDue, NoUsrFileIsToldAndTheMailStillGoesWithAnEmptyPath) {
     job.time.Advance(300000);
     EXPECT_THAT(job.dialogs.Messages, ElementsAre(W("CONS*.USR не найден ")));
     EXPECT_THAT(timer2WhileShown, ElementsAre(false));
+    EXPECT_TRUE(job.dialogs.Errors.empty());
+    EXPECT_TRUE(job.sent.empty());
+    EXPECT_TRUE(job.pings.empty());
+    EXPECT_EQ(job.Log(), W("Отправка USR потерпела неудачу: 21.06.2010 10:05:00\r\n"
+                           "Причина: файл CONS*.USR не найден в папке receive\r\n"));
+    EXPECT_EQ(form.StatusText(), W("Почтовый сервер не ответил, следующая попытка в 10:20:00\n"
+                                   "Последняя попытка в 10:05:00: неудача — файл CONS*.USR не найден в папке receive"));
+
+    job.folder.Write("receive/CONS0001.USR", "usage");
+    job.time.Advance(15 * apptest::kMinute);
     ASSERT_EQ(job.sent.size(), 1u);
-    EXPECT_EQ(job.sent[0].AttachPath, "");
-    EXPECT_FALSE(job.sent[0].UseLogin);
+    EXPECT_EQ(job.sent[0].AttachPath, job.folder.File("receive/CONS0001.USR"));
+    EXPECT_EQ(job.dialogs.Messages.size(), 1u);
+}
+
+// A failure that ends the job: one box, "USR не отправлен." with the reason the log got.
+TEST(DeliveryDue, AFinalFailureSaysUsrNotSentWithTheLogsReason) {
+    JobBench job;
+    job.onSend = [](const delivery::UsrMail&) {
+        throw EIdProtocolReplyError(554, "5.7.1 Sender address rejected: access denied");
+    };
+    TForm1& form = job.Create();
+    job.Request();
+    job.consRunning = false;
+    job.time.Advance(30 * apptest::kSecond + 5 * apptest::kMinute);
+    const std::string reason = W("сервер отказал, ответ 554 5.7.1 Sender address rejected: access denied");
+    EXPECT_THAT(job.dialogs.Errors, ElementsAre(W("USR не отправлен.\nПричина: ") + reason));
+    EXPECT_THAT(job.Log(), ::testing::EndsWith(W("Причина: ") + reason + "\r\n"));
+    EXPECT_EQ(form.JobStatus().Phase, TJobPhase::Stalled);
+    EXPECT_FALSE(form.Closed());
 }
 
 }  // namespace

@@ -108,8 +108,8 @@ TEST(JobStatus, AnErrorStopsTheJobWithItsMessageAndANewRequestStartsAgain) {
     job.consRunning = false;
     job.time.Advance(30 * kSecond + 5 * kMinute);  // the attempt at 10:05:30
     ASSERT_EQ(job.dialogs.Errors.size(), 1u);
-    // The reason in the log's words, which the error box gives as the system's message.
-    EXPECT_THAT(job.dialogs.Errors[0], ::testing::StartsWith("Cannot open file"));
+    // The reason in the log's words, in the error box too.
+    EXPECT_THAT(job.dialogs.Errors[0], ::testing::StartsWith(W("USR не отправлен.\nПричина: не удалось открыть файл «")));
     EXPECT_EQ(form.StatusText(), W("Отправка остановлена ошибкой; нажмите \"Отправить\", чтобы начать заново\n") +
                                      W("Последняя попытка в 10:05:30: неудача — не удалось открыть файл «") +
                                      job.folder.File("receive/LAST_REC.TXT") + W("»: No such file or directory"));

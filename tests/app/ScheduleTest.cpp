@@ -94,8 +94,10 @@ TEST(Schedule, AutomaticStartHidesTheWindowAndDeliversTenMinutesLater) {
     job.time.Advance(10 * kMinute);
     EXPECT_THAT(job.pings, ElementsAre(100 + 10 * kMinute));
     EXPECT_THAT(job.processChecks, IsEmpty());
-    // Still unreachable after the cut-off: logged, handed over to the next logon again.
-    EXPECT_EQ(job.Log(), W("Отправка USR потерпела неудачу: 21.06.2010 17:10:00") + "\r\n" + Away(form));
+    // Still unreachable after the cut-off: logged, handed over to the next logon again, and said.
+    EXPECT_EQ(job.Log(), W("Отправка USR потерпела неудачу: 21.06.2010 17:10:00") + "\r\n" + Away(form) +
+                             W("Отправка USR отложена до следующего входа в систему, последняя попытка: 21.06.2010 "
+                               "17:10:00\r\n"));
     EXPECT_EQ(job.autostart["Delvorin"], job.app.Exe);
     EXPECT_TRUE(form.Closed());
     EXPECT_EQ(job.app.Terminated, 1);
@@ -155,7 +157,11 @@ TEST(Schedule, UnreachableAtTenToFourRetriesAtFivePastThenDefers) {
     job.time.Advance(15 * kMinute);  // 16:05
     EXPECT_TRUE(form.Closed());
     const std::string fail = W("Отправка USR потерпела неудачу: 21.06.2010 ");
-    EXPECT_EQ(job.Log(), fail + "15:50:00\r\n" + Away(form) + fail + "16:05:00\r\n" + Away(form));
+    EXPECT_EQ(job.Log(), fail + "15:50:00\r\n" + Away(form) + fail + "16:05:00\r\n" + Away(form) +
+                             W("Отправка USR отложена до следующего входа в систему, последняя попытка: 21.06.2010 "
+                               "16:05:00\r\n"));
+    EXPECT_EQ(form.TrayHint().rfind(W("Отправка отложена до следующего входа в систему. Последняя попытка в 16:05:00"), 0),
+              0u);
     EXPECT_EQ(job.autostart["Delvorin"], job.app.Exe);
 }
 
@@ -179,7 +185,7 @@ TEST(Schedule, AnErrorInsideTheAttemptStallsTheJob) {
     job.consRunning = false;
     job.time.Advance(6 * kMinute);
     ASSERT_EQ(job.dialogs.Errors.size(), 1u);
-    EXPECT_THAT(job.dialogs.Errors[0], ::testing::StartsWith("Cannot open file \""));
+    EXPECT_THAT(job.dialogs.Errors[0], ::testing::StartsWith(W("USR не отправлен.\nПричина: не удалось открыть файл «")));
     EXPECT_FALSE(form.Timer1.Enabled());
     EXPECT_FALSE(form.Timer2.Enabled());
     EXPECT_FALSE(form.Timer3.Enabled());

@@ -69,14 +69,16 @@ TEST(SendRequest, RefusalsShowTheirTextAndChangeNothing) {
         {"unclosed bracket", "x", valid, false, W("Имя SMTP сервера введено некорректно!"), "[::1:25"},
         {"colons but no address", "x", valid, false, W("Имя SMTP сервера введено некорректно!"), "mail:example:25"},
         {"bracketed port out of range", "x", valid, false, W("Порт SMTP сервера введен некорректно!"), "[::1]:0"},
-        {"IPv6 with port", "x", valid, false, W("Обновление Консультант + не запущено"), "[2001:db8::25]:587"},
-        {"bare IPv6", "x", valid, false, W("Обновление Консультант + не запущено"), "2001:db8::25"},
+        // Accepted: the next step asks about the update.
+        {"IPv6 with port", "x", valid, false, W("Обновление Консультант + не запущено. Отправить USR сейчас?"),
+         "[2001:db8::25]:587"},
+        {"bare IPv6", "x", valid, false, W("Обновление Консультант + не запущено. Отправить USR сейчас?"),
+         "2001:db8::25"},
         {"no sender", "x", valid, false, W("Не указан адрес отправителя"), "mail.example.com", ""},
         {"design text as sender", "x", valid, false, W("Адрес отправителя введен некорректно!"), "mail.example.com",
          W("адрес отправителя")},
         {"two senders", "x", valid, false, W("Адрес отправителя введен некорректно!"), "mail.example.com",
          "a@bbb.zz, b@bbb.zz"},
-        {"no update", "x", valid, false, W("Обновление Консультант + не запущено")},
     };
     for (const Case& c : cases) {
         JobBench job;
@@ -86,8 +88,11 @@ TEST(SendRequest, RefusalsShowTheirTextAndChangeNothing) {
         form.Edit4.SetText(c.recipient);
         form.Edit5.SetText(c.server);
         form.Edit3.SetText(c.sender);
+        job.dialogs.Answer = false;
         form.Dispatch(&TForm1::Button1Click);
-        EXPECT_THAT(job.dialogs.Messages, ElementsAre(c.message)) << c.name;
+        std::vector<std::string> shown = job.dialogs.Messages;
+        shown.insert(shown.end(), job.dialogs.Questions.begin(), job.dialogs.Questions.end());
+        EXPECT_THAT(shown, ElementsAre(c.message)) << c.name;
         EXPECT_TRUE(form.Visible()) << c.name;
         EXPECT_EQ(form.Timer1.Interval(), 0) << c.name;
         EXPECT_EQ(job.app.Minimized, 0) << c.name;
@@ -121,6 +126,39 @@ TEST(SendRequest, AcceptedRequestHidesTheWindowAndStartsTheWatch) {
     EXPECT_EQ(job.processChecks.size(), 1u);
 }
 
+// No update running: the question; "Нет" leaves all as it was, "Да" sends at once by the same
+// road as after an update (report, attempt, retry, log).
+TEST(SendRequest, WithoutARunningUpdateItOffersToSendAtOnce) {
+    JobBench job;
+    job.consRunning = false;
+    TForm1& form = job.Create();
+    form.Memo1.TypeText(W("Пополнение прошло. Всё хорошо."));
+    job.dialogs.Answer = false;
+    job.Request();
+    EXPECT_THAT(job.dialogs.Questions, ElementsAre(W("Обновление Консультант + не запущено. Отправить USR сейчас?")));
+    EXPECT_THAT(job.dialogs.Messages, IsEmpty());
+    EXPECT_TRUE(form.Visible());
+    EXPECT_FALSE(form.JobPending());
+    EXPECT_TRUE(job.sent.empty());
+
+    job.dialogs.Answer = true;
+    job.pingResult = -1;
+    form.Dispatch(&TForm1::Button1Click);
+    EXPECT_EQ(job.dialogs.Questions.size(), 2u);
+    EXPECT_FALSE(form.Visible());
+    EXPECT_EQ(job.app.Minimized, 1);
+    EXPECT_THAT(job.pings, ElementsAre(0));  // at once
+    EXPECT_TRUE(job.processChecks.size() == 2u);  // only the two requests looked for cons.exe
+    EXPECT_THAT(job.Log(), ::testing::StartsWith(W("Отправка USR потерпела неудачу: 21.06.2010 10:00:00")));
+    EXPECT_EQ(form.JobStatus().Phase, TJobPhase::Retrying);
+
+    job.pingResult = 3;
+    job.time.Advance(15 * apptest::kMinute);
+    ASSERT_EQ(job.sent.size(), 1u);
+    EXPECT_EQ(job.sent[0].Lines[0], W("Пополнение прошло. Всё хорошо."));
+    EXPECT_TRUE(form.Closed());
+}
+
 TEST(SendRequest, ProcessListThatCannotBeObtainedCountsAsNotRunning) {
     JobBench job;
     TForm1Services services = job.Services();
@@ -130,8 +168,9 @@ TEST(SendRequest, ProcessListThatCannotBeObtainedCountsAsNotRunning) {
     form.Edit4.SetText("aa@bbb.zz");
     form.Edit3.SetText("kplus@example.com");
     form.Edit5.SetText("mail.example.com");
+    job.dialogs.Answer = false;
     form.Dispatch(&TForm1::Button1Click);
-    EXPECT_THAT(job.dialogs.Messages, ElementsAre(W("Обновление Консультант + не запущено")));
+    EXPECT_THAT(job.dialogs.Questions, ElementsAre(W("Обновление Консультант + не запущено. Отправить USR сейчас?")));
     EXPECT_THAT(job.dialogs.Errors, IsEmpty());
 }
 

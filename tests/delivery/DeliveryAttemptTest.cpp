@@ -130,6 +130,18 @@ TEST_F(Attempt, ReachabilityDecidesBetweenMailFailureLineAndCutOff) {
     }
 }
 
+// The move to the next logon is said in the log, with the moment of the attempt that led to it.
+TEST_F(Attempt, ADeferralIsLoggedAfterTheFailure) {
+    ping = -1;
+    clock.now = base::EncodeDate(2010, 6, 21) + base::EncodeTime(16, 5, 0, 0);
+    EXPECT_EQ(delivery::RunDeliveryAttempt(record, services), AttemptOutcome::Deferred);
+    EXPECT_EQ(Log(), W("Отправка USR потерпела неудачу: 21.06.2010 16:05:00\r\n"
+                       "Причина: сервер «mail.example.org» не ответил на эхо-запрос, и порт 25 на нём закрыт "
+                       "(или такого имени нет)\r\n"
+                       "Отправка USR отложена до следующего входа в систему, последняя попытка: 21.06.2010 "
+                       "16:05:00\r\n"));
+}
+
 TEST_F(Attempt, LogMomentLeavesOutTheTimeAtMidnight) {
     ping = -1;
     clock.now = base::EncodeDate(2010, 6, 22);
@@ -181,14 +193,22 @@ TEST_F(Attempt, FinalMailErrorIsLoggedWithItsReasonAndReachesTheCaller) {
     EXPECT_THROW(delivery::RunDeliveryAttempt(record, services), EIdProtocolReplyError);
 }
 
-TEST_F(Attempt, NoUsrFileShowsTheMessageAndAsksForAnEmptyPath) {
+// One box and one failure in the log, whose reason names the file; nothing goes to the network, so
+// no file without a name is opened. The next attempt looks again.
+TEST_F(Attempt, NoUsrFileIsToldOnceLoggedAndRetriedWithoutTheNetwork) {
     std::filesystem::remove(dir.File("receive/CONS0001.USR"));
-    EXPECT_EQ(delivery::RunDeliveryAttempt(record, services), AttemptOutcome::Sent);
+    EXPECT_EQ(delivery::RunDeliveryAttempt(record, services), AttemptOutcome::Retry);
     EXPECT_THAT(messages, ElementsAre(W("CONS*.USR не найден ")));
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(pinged, "");
+    EXPECT_EQ(Log(), W("Отправка USR потерпела неудачу: 21.06.2010 10:45:12\r\n"
+                       "Причина: файл CONS*.USR не найден в папке receive\r\n"));
+
+    dir.Write("receive/CONS0001.USR", "usage");
+    EXPECT_EQ(delivery::RunDeliveryAttempt(record, services), AttemptOutcome::Sent);
     ASSERT_TRUE(sent);
-    EXPECT_EQ(sent->AttachPath, "");
-    EXPECT_TRUE(sent->Attach);
-    EXPECT_FALSE(sent->UseLogin);
+    EXPECT_EQ(sent->AttachPath, dir.File("receive/CONS0001.USR"));
+    EXPECT_EQ(messages.size(), 1u);
 }
 
 TEST_F(Attempt, MissingReportEndsTheAttemptBeforeAnythingElse) {

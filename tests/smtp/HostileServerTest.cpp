@@ -18,7 +18,6 @@
 #include "support/ScratchDir.h"
 #include "support/LoopbackListeners.h"
 #include "support/ScriptedPeer.h"
-#include "support/Wine.h"
 
 namespace {
 
@@ -183,9 +182,6 @@ TEST_P(HostileServer, EndsWithinTheTimeOutsAndNamesWhatWasHit) {
             GTEST_SKIP() << "this system keeps quotes and line ends out of file names, so no such "
                             "attachment can be on disk";
         }
-        if (support::RunningUnderWine() && std::string(c.name) == "StopsReadingInData")
-            GTEST_SKIP() << "Wine does not apply a send time-out to a blocking send, so a server that stops "
-                            "reading holds the send until it closes the connection";
         start = std::chrono::steady_clock::now();
         try {
             smtp.ConnectToHost(4500);

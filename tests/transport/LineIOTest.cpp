@@ -180,9 +180,10 @@ TEST(PeerReset, AWriteIntoAResetDropsTheSocket) {
     // The reset makes the socket readable: wait for it rather than for a guessed time.
     auto* handler = dynamic_cast<TIdIOHandlerSocket*>(s.Client->IOHandler());
     ASSERT_NE(handler, nullptr);
-    ASSERT_EQ(platform::SocketWaitReadable(handler->Binding()->Handle(), 10000), 1);
+    ASSERT_TRUE(handler->WaitReadable(10000));
     try {
-        for (int i = 0; i < 100; ++i) s.Client->WriteLine("NOOP");
+        // Writes are gathered: enough of them that some go out.
+        for (int i = 0; i < 100; ++i) s.Client->WriteLine(std::string(1000, 'x'));
         FAIL() << "wrote into a reset connection";
     } catch (const EIdSocketError& e) {
         EXPECT_TRUE(e.ErrorCode() == 10054 || e.ErrorCode() == 10058) << e.ErrorCode();
@@ -206,6 +207,25 @@ TEST(ReadTimeout, ALimitedReadRaisesAndLosesNothing) {
     s.Client->ReadTimeout = 0;  // waits as long as it takes
     EXPECT_EQ(s.Client->ReadLine(), "220 late");
     EXPECT_GE(MsSince(start), 2000);
+    EXPECT_EQ(s.Finish(), "");
+}
+
+// A peer that stops reading: the write gives up once the peer has taken nothing for the limit,
+// counted from its last byte, neither afresh for each send nor from bytes that only filled this
+// side's own buffer.
+TEST(WriteTimeout, EndsWithinTheLimitFromThePeersLastByte) {
+    Connected s("!stall 2500\n!close\n");
+    s.Client->ReadTimeout = 1000;
+    const std::string line(1000, 'x');
+    const auto start = Clock::now();
+    EXPECT_EQ(MessageOf<EIdWriteTimeout>([&] {
+                  for (;;) s.Client->WriteLine(line);
+              }),
+              "Write Timeout: the peer took no data for 1000 ms");
+    const long long elapsed = MsSince(start);
+    EXPECT_GE(elapsed, 1000);
+    EXPECT_LT(elapsed, 2000);
+    EXPECT_FALSE(s.Client->IsConnected());
     EXPECT_EQ(s.Finish(), "");
 }
 

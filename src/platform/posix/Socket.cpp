@@ -1,5 +1,6 @@
 #include "platform/Socket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -8,7 +9,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -164,10 +167,57 @@ std::int64_t SocketSend(SocketId socket, const void* buffer, std::size_t count) 
     }
 }
 
-int SocketSetSendTimeout(SocketId socket, int limitMs) {
-    const int ms = limitMs > 0 ? limitMs : 0;
-    timeval limit{ms / 1000, static_cast<suseconds_t>(ms % 1000) * 1000};
-    return setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) < 0 ? Fail() : 0;
+namespace {
+
+// What the peer has acknowledged, on the count of bytes handed over; without the send queue's
+// count, every byte handed over counts.
+std::int64_t TakenByPeer(SocketId socket, std::int64_t handed) {
+    int queued = 0;
+    if (ioctl(static_cast<int>(socket), SIOCOUTQ, &queued) < 0) return handed;
+    return handed - queued;
+}
+
+}  // namespace
+
+int SocketSendAll(SocketId socket, const void* buffer, std::size_t count, int limitMs, SendProgress& progress) {
+    using Clock = std::chrono::steady_clock;
+    const char* bytes = static_cast<const char*>(buffer);
+    while (count > 0) {
+        // MSG_NOSIGNAL: a closed peer must give an error code, not end the process.
+        const ssize_t n = send(socket, bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            bytes += n;
+            count -= static_cast<std::size_t>(n);
+            progress.Handed += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return Fail();
+        // The buffer is full. The limit runs from the last byte the peer acknowledged, which a
+        // look every quarter of a second notices even when the room it frees is too little to
+        // wake the poll.
+        const Clock::time_point now = Clock::now();
+        const std::int64_t taken = TakenByPeer(socket, progress.Handed);
+        if (!progress.Looked || taken > progress.Taken) {
+            progress.Looked = true;
+            progress.Taken = taken;
+            progress.TakenAt = now;
+        }
+        int wait = -1;
+        if (limitMs > 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                                  progress.TakenAt + std::chrono::milliseconds(limitMs) - now)
+                                  .count();
+            if (left <= 0) {
+                tLastError = sockerr::WouldBlock;
+                return -1;
+            }
+            wait = static_cast<int>(std::min<std::int64_t>(left, 250));
+        }
+        pollfd p{static_cast<int>(socket), POLLOUT, 0};
+        if (poll(&p, 1, wait) < 0 && errno != EINTR) return Fail();
+    }
+    return 0;
 }
 
 int SocketShutdownSend(SocketId socket) { return shutdown(socket, SHUT_WR) < 0 ? Fail() : 0; }

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -197,11 +198,73 @@ std::int64_t SocketSend(SocketId socket, const void* buffer, std::size_t count) 
     return Fail();
 }
 
-int SocketSetSendTimeout(SocketId socket, int limitMs) {
-    const DWORD ms = limitMs > 0 ? static_cast<DWORD>(limitMs) : 0;
-    return setsockopt(S(socket), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms) == SOCKET_ERROR
-               ? Fail()
-               : 0;
+namespace {
+
+// Non-blocking for the time of one call, so that a send returns what fits instead of waiting
+// without a limit of its own (Wine applies no send time-out to a blocking send).
+class NonBlockingScope {
+public:
+    explicit NonBlockingScope(SocketId socket) : socket_(socket), switched_(!States().NonBlocking(socket)) {
+        u_long on = 1;
+        if (switched_ && ioctlsocket(S(socket_), FIONBIO, &on) == SOCKET_ERROR) failed_ = true;
+    }
+    ~NonBlockingScope() {
+        if (!switched_ || failed_) return;
+        const int error = WSAGetLastError();
+        u_long off = 0;
+        ioctlsocket(S(socket_), FIONBIO, &off);
+        WSASetLastError(error);
+    }
+    NonBlockingScope(const NonBlockingScope&) = delete;
+    NonBlockingScope& operator=(const NonBlockingScope&) = delete;
+    bool Failed() const noexcept { return failed_; }
+
+private:
+    SocketId socket_;
+    bool switched_;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+// Winsock tells nothing of what the peer has acknowledged, so progress is room that a wait for it
+// found: it comes back only as the peer takes data. A send after a wait that ran out is never
+// tried, as the buffer may take a few bytes then that no peer took.
+int SocketSendAll(SocketId socket, const void* buffer, std::size_t count, int limitMs, SendProgress& progress) {
+    using Clock = std::chrono::steady_clock;
+    const NonBlockingScope nonBlocking(socket);
+    if (nonBlocking.Failed()) return Fail();
+    const char* bytes = static_cast<const char*>(buffer);
+    while (count > 0) {
+        const int n = send(S(socket), bytes, ClampedCount(count), 0);
+        if (n > 0) {
+            bytes += n;
+            count -= static_cast<std::size_t>(n);
+            progress.Handed += n;
+            continue;
+        }
+        if (n == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK) return Fail();
+        const Clock::time_point now = Clock::now();
+        if (!progress.Looked || progress.Handed > progress.Taken) {
+            progress.Looked = true;
+            progress.Taken = progress.Handed;
+            progress.TakenAt = now;
+        }
+        int wait = -1;
+        if (limitMs > 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                                  progress.TakenAt + std::chrono::milliseconds(limitMs) - now)
+                                  .count();
+            wait = left > 0 ? static_cast<int>(left) : 0;
+        }
+        const int rc = wait == 0 ? 0 : SocketWaitWritable(socket, wait);
+        if (rc < 0) return Fail();
+        if (rc == 0) {
+            WSASetLastError(sockerr::WouldBlock);
+            return -1;
+        }
+    }
+    return 0;
 }
 
 int SocketShutdownSend(SocketId socket) { return shutdown(S(socket), SD_SEND) == SOCKET_ERROR ? Fail() : 0; }

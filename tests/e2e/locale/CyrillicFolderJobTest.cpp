@@ -87,8 +87,9 @@ TEST_F(CyrillicFolder, AMissingReportIsShownWithItsPathAndTheSystemsReason) {
     machine_.Start(At(21, 10, 0), 0);
     machine_.form->Dispatch(&TForm1::Timer2Timer);
     ASSERT_EQ(machine_.dialogs.Errors.size(), 1u);
-    EXPECT_EQ(Shown(machine_.dialogs.Errors[0]), "Cannot open file \"" + machine_.folder.File("receive/LAST_REC.TXT") +
-                                                      "\". " + facts_.noSuchFile + ".");
+    EXPECT_EQ(Shown(machine_.dialogs.Errors[0]), "USR не отправлен.\nПричина: не удалось открыть файл «" +
+                                                      machine_.folder.File("receive/LAST_REC.TXT") + "»: " +
+                                                      facts_.noSuchFile);
     machine_.End();
 }
 

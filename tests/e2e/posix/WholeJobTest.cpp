@@ -97,7 +97,10 @@ TEST(WholeJob, ServerAwayRetriesDefersAndTheNextStartFinishesTheJob) {
     ASSERT_EQ(machine.sentAt.size(), 2u);
     const std::string fail = W("Отправка USR потерпела неудачу: ");
     const std::string refused = W("Причина: сервер отказал в соединении: порт 25 закрыт\r\n");
-    EXPECT_EQ(machine.Log(), fail + machine.sentAt[0] + "\r\n" + refused + fail + machine.sentAt[1] + "\r\n" + refused);
+    const std::string deferred =
+        W("Отправка USR отложена до следующего входа в систему, последняя попытка: ") + machine.sentAt[1] + "\r\n";
+    EXPECT_EQ(machine.Log(),
+              fail + machine.sentAt[0] + "\r\n" + refused + fail + machine.sentAt[1] + "\r\n" + refused + deferred);
     ASSERT_TRUE(std::filesystem::exists(machine.AutostartEntry()));
     EXPECT_THAT(support::ReadFileBytes(machine.AutostartEntry()), HasSubstr(machine.app.Exe));
 
@@ -118,7 +121,7 @@ TEST(WholeJob, ServerAwayRetriesDefersAndTheNextStartFinishesTheJob) {
     ASSERT_EQ(machine.sentAt.size(), 3u);
     EXPECT_EQ(machine.sentAt[2], "22.06.2010 9:10:00");
     EXPECT_EQ(machine.Log(), fail + machine.sentAt[0] + "\r\n" + refused + fail + machine.sentAt[1] + "\r\n" +
-                                 refused + W("Файлы USR успешно отправлены: 22.06.2010 9:10:00") + "\r\n");
+                                 refused + deferred + W("Файлы USR успешно отправлены: 22.06.2010 9:10:00") + "\r\n");
     EXPECT_EQ(server.Messages().size(), 1u);
 }
 

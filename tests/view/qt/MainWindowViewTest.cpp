@@ -27,6 +27,7 @@
 #include "platform/SystemText.h"
 #include "delivery/FailureReason.h"
 #include "delivery/MailFailure.h"
+#include "support/MailCheck.h"
 #include "support/ScriptedPeer.h"
 #include "support/SmtpTestServer.h"
 #include "view/qt/DesktopProgram.h"
@@ -35,10 +36,11 @@
 
 namespace {
 
-// 21 June 2010, 10:00, whatever the machine's clock says.
+// 21 June 2010, 10:00 unless a test says otherwise, whatever the machine's clock says.
 class FixedClock final : public platform::Clock {
 public:
-    base::TDateTime Now() const override { return base::EncodeDate(2010, 6, 21) + base::EncodeTime(10, 0, 0, 0); }
+    base::TDateTime now = base::EncodeDate(2010, 6, 21) + base::EncodeTime(10, 0, 0, 0);
+    base::TDateTime Now() const override { return now; }
     platform::TimeZoneInfo TimeZone() const override { return {-180, 0, 0, platform::TimeZoneState::Standard}; }
 };
 
@@ -653,8 +655,122 @@ private slots:
         program_->Form().Dispatch(&TForm1::Timer2Timer);
         std::setlocale(LC_MESSAGES, messages.c_str());
         QCOMPARE(answerer.Seen().size(), size_t{1});
-        QCOMPARE(answerer.Seen()[0].text,
-                 U("Cannot open file \"") + kplus + U("/receive/LAST_REC.TXT\". Нет такого файла или каталога."));
+        QCOMPARE(answerer.Seen()[0].text, U("USR не отправлен.\nПричина: не удалось открыть файл «") + kplus +
+                                              U("/receive/LAST_REC.TXT»: Нет такого файла или каталога"));
+    }
+
+    // No update running: "Отправить" asks whether to send now; yes sends at once, and a server that
+    // does not answer after the cut-off defers the job, which the log and the tray's hint say.
+    void withoutAnUpdateTheFileGoesAtOnceAndADeferralIsSaid() {
+        program_.reset();
+        clock_.now = base::EncodeDate(2010, 6, 21) + base::EncodeTime(16, 5, 0, 0);
+        Start();
+        WriteReceiveFolder();
+        TForm1& form = program_->Form();
+        form.Edit2.SetText("Ivanov");
+        form.Edit3.SetText("kplus@example.com");
+        form.Edit4.SetText("engineer@example.com");
+        form.Edit5.SetText("127.0.0.1");
+        QWidget& window = program_->MainWindow();
+        auto* send = window.findChild<QPushButton*>("Button1");
+        {
+            qttest::BoxAnswerer answerer(QStringLiteral("send-now-question.png"), QMessageBox::No);
+            QTest::mouseClick(send, Qt::LeftButton);
+            QCOMPARE(answerer.Seen().size(), size_t{1});
+            QCOMPARE(answerer.Seen()[0].text, U("Обновление Консультант + не запущено. Отправить USR сейчас?"));
+            QCOMPARE(answerer.Seen()[0].icon, QMessageBox::Question);
+            QVERIFY(window.isVisible());
+            QVERIFY(!form.JobPending());
+        }
+        {
+            // The deferral ends the program's message loop.
+            qttest::BoxAnswerer answerer(QString(), QMessageBox::Yes);
+            QTimer::singleShot(0, send, [send] { QTest::mouseClick(send, Qt::LeftButton); });
+            QTimer guard;
+            guard.setSingleShot(true);
+            QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+            guard.start(10000);
+            QCOMPARE(QApplication::exec(), 0);
+            QCOMPARE(answerer.Seen().size(), size_t{1});
+        }
+        QVERIFY(form.Closed());
+        QVERIFY2(program_->Tray().Hint().startsWith(U("Отправка отложена до следующего входа в систему")),
+                 qPrintable(program_->Tray().Hint()));
+        form.Dispatch(&TForm1::Button4Click);
+        qtview::MailLogView& log = program_->MailLogWindow();
+        QTRY_VERIFY(log.isVisible());
+        QVERIFY(log.Text()->toPlainText().endsWith(
+            U("Отправка USR отложена до следующего входа в систему, последняя попытка: 21.06.2010 16:05:00")));
+        QTest::qWait(50);
+        log.grab().save(qttest::ScreenshotPath("log-deferral.png"));
+    }
+
+    // The words typed in the letter field go at the top of the mail, the report below them, to a real
+    // server (Debian's aiosmtpd) read back with Python's email package.
+    void theTypedLetterGoesAtTheTopOfTheMail() {
+        support::SmtpTestServer server(QFile::encodeName(folder_->filePath("in")).toStdString());
+        program_.reset();
+        jobPort_ = server.Port();
+        Start();
+        jobPort_ = 0;
+        WriteReceiveFolder();
+        QWidget& window = program_->MainWindow();
+        const struct {
+            const char* name;
+            QString text;
+        } fields[] = {{"Edit2", "Ivanov"},
+                      {"Edit4", "engineer@example.com"},
+                      {"Edit3", "kplus@example.com"},
+                      {"Edit5", "127.0.0.1"}};
+        for (const auto& field : fields) qttest::TypeText(window.findChild<QLineEdit*>(field.name), field.text);
+        auto* memo = window.findChild<QPlainTextEdit*>("Memo1");
+        memo->setFocus();
+        qttest::TypeText(memo, U("Пополнение прошло. Всё хорошо."));
+        {
+            // Sent, the job ends the program's message loop.
+            qttest::BoxAnswerer answerer(QString(), QMessageBox::Yes);
+            auto* send = window.findChild<QPushButton*>("Button1");
+            QTimer::singleShot(0, send, [send] { QTest::mouseClick(send, Qt::LeftButton); });
+            QTimer guard;
+            guard.setSingleShot(true);
+            QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+            guard.start(15000);
+            QCOMPARE(QApplication::exec(), 0);
+        }
+        QVERIFY(program_->Form().Closed());
+        const std::vector<std::string> received = server.Messages();
+        QCOMPARE(received.size(), size_t{1});
+        QFile expected(folder_->filePath("letter.txt"));
+        QVERIFY(expected.open(QIODevice::WriteOnly));
+        expected.write(U("Пополнение прошло. Всё хорошо.\n\nПополнение прошло успешно \n").toUtf8());
+        expected.close();
+        const support::MailCheckResult check =
+            support::CheckMail(received[0], {"--text", QFile::encodeName(expected.fileName()).toStdString()});
+        QVERIFY2(check.Ok, check.Output.c_str());
+        QCOMPARE(memo->toPlainText(), U("Пополнение прошло. Всё хорошо.\n\nПополнение прошло успешно "));
+    }
+
+    // A server that refuses the job for good: one box, in Russian, with the reason the log gets.
+    void aRefusedJobSaysUsrNotSentWithTheReason() {
+        testsupport::ScriptedPeer refusing("S: 554 5.7.1 Sender address rejected: access denied\n!close\n");
+        program_.reset();
+        jobPort_ = refusing.Port();
+        Start();
+        jobPort_ = 0;
+        WriteReceiveFolder();
+        TForm1& form = program_->Form();
+        form.Edit3.SetText("kplus@example.com");
+        form.Edit4.SetText("engineer@example.com");
+        form.Edit5.SetText("127.0.0.1");
+        qttest::BoxAnswerer answerer(QStringLiteral("job-failure-box.png"));
+        form.Dispatch(&TForm1::Timer2Timer);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.Seen().size(), size_t{1}, 10000);
+        const QString reason = U("сервер отказал, ответ 554 5.7.1 Sender address rejected: access denied");
+        QCOMPARE(answerer.Seen()[0].text, U("USR не отправлен.\nПричина: ") + reason);
+        QCOMPARE(answerer.Seen()[0].icon, QMessageBox::Critical);
+        QFile log(folder_->filePath("maillog.txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(qtview::ToQt(log.readAll().toStdString()).endsWith(U("Причина: ") + reason + U("\r\n")));
     }
 
 private:

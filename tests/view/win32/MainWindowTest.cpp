@@ -29,10 +29,11 @@ using win32test::ShownText;
 using win32test::TextOf;
 using win32view::MainWindow;
 
-// 21 June 2010, 10:00, whatever the machine's clock says.
+// 21 June 2010, 10:00 unless a test says otherwise, whatever the machine's clock says.
 class FixedClock final : public platform::Clock {
 public:
-    base::TDateTime Now() const override { return base::EncodeDate(2010, 6, 21) + base::EncodeTime(10, 0, 0, 0); }
+    base::TDateTime now = base::EncodeDate(2010, 6, 21) + base::EncodeTime(10, 0, 0, 0);
+    base::TDateTime Now() const override { return now; }
     platform::TimeZoneInfo TimeZone() const override { return {-180, 0, 0, platform::TimeZoneState::Standard}; }
 };
 
@@ -565,4 +566,68 @@ TEST_F(MainWindowTest, ASilentServerLeavesTheWindowTheTrayAndTheBoxesAnswering) 
     EXPECT_LT(GetTickCount() - start, 1000u);
     EXPECT_EQ(silent.Finish(), "");
     EXPECT_FALSE(win32test::FileExists(folder_.File("maillog.txt")));
+}
+
+// A server that refuses the job for good: one box, in Russian, with the reason the log gets.
+TEST_F(MainWindowTest, ARefusedJobSaysUsrNotSentWithTheReason) {
+    testsupport::ScriptedPeer refusing("S: 554 5.7.1 Sender address rejected: access denied\n!close\n");
+    program_.reset();
+    jobPort_ = refusing.Port();
+    Start();
+    WriteReceiveFolder();
+    TForm1& form = program_->Form();
+    form.Edit3.SetText("kplus@example.com");
+    form.Edit4.SetText("engineer@example.com");
+    form.Edit5.SetText("127.0.0.1");
+    win32test::BoxAnswerer answerer("job-failure-box.png");
+    form.Dispatch(&TForm1::Timer2Timer);
+    ASSERT_TRUE(win32test::PumpUntil([&] { return !answerer.Seen().empty(); }, 10000));
+    EXPECT_EQ(answerer.Seen()[0].text,
+              L"USR не отправлен.\nПричина: сервер отказал, ответ 554 5.7.1 Sender address rejected: access denied");
+    EXPECT_TRUE(answerer.Seen()[0].icon);
+    const std::string log = win32test::ReadFile(folder_.File("maillog.txt"));
+    EXPECT_NE(log.find(base::W("Причина: сервер отказал, ответ 554")), std::string::npos) << log;
+}
+
+// No update running: "Отправить" asks whether to send now; yes sends at once, and a server that does
+// not answer after the cut-off defers the job, which the log and the tray's hint say.
+TEST_F(MainWindowTest, WithoutAnUpdateTheFileGoesAtOnceAndADeferralIsSaid) {
+    program_.reset();
+    clock_.now = base::EncodeDate(2010, 6, 21) + base::EncodeTime(16, 5, 0, 0);
+    Start();
+    WriteReceiveFolder();
+    TForm1& form = program_->Form();
+    form.Edit2.SetText("Ivanov");
+    form.Edit3.SetText("kplus@example.com");
+    form.Edit4.SetText("engineer@example.com");
+    form.Edit5.SetText("127.0.0.1");
+    {
+        win32test::BoxAnswerer answerer("send-now-question.png", IDNO);
+        Click(MainWindow::kButton1);
+        ASSERT_EQ(answerer.Seen().size(), 1u);
+        EXPECT_EQ(answerer.Seen()[0].text, L"Обновление Консультант + не запущено. Отправить USR сейчас?");
+        EXPECT_TRUE(answerer.Seen()[0].icon);
+        EXPECT_TRUE(IsWindowVisible(Window()));
+        EXPECT_FALSE(form.JobPending());
+    }
+    {
+        // The deferral ends the program's message loop.
+        win32test::BoxAnswerer answerer(std::string(), IDYES);
+        PostMessageW(Item(MainWindow::kButton1), BM_CLICK, 0, 0);
+        const UINT_PTR guard = SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(1); });
+        EXPECT_EQ(program_->Run(), 0);
+        KillTimer(nullptr, guard);
+        EXPECT_EQ(answerer.Seen().size(), 1u);
+    }
+    EXPECT_TRUE(form.Closed());
+    EXPECT_EQ(program_->Tray().Hint().rfind(L"Отправка отложена до следующего входа в систему", 0), 0u)
+        << win32view::FromWide(program_->Tray().Hint());
+    form.Dispatch(&TForm1::Button4Click);
+    win32view::MailLogWindow& log = program_->MailLog();
+    ASSERT_TRUE(win32test::PumpUntil([&] { return IsWindowVisible(log.Handle()) != FALSE; }));
+    const std::wstring text = TextOf(log.Text());
+    const std::wstring deferral = L"Отправка USR отложена до следующего входа в систему, последняя попытка: 21.06.2010 16:05:00";
+    EXPECT_NE(text.find(deferral), std::wstring::npos) << win32view::FromWide(text);
+    win32test::Pump(200);
+    win32test::SaveScreenshot(log.Handle(), win32test::ScreenshotPath("log-deferral.png"));
 }

@@ -44,7 +44,8 @@ tool() { "$WINE" "$tool" "$@" </dev/null | tr -d '\r'; }
 start
 tool wait || fail "the window did not come up"
 box=$(tool send) || fail "no box after Отправить"
-[ "$box" = "Обновление Консультант + не запущено" ] || fail "without an update the box said: $box"
+# The question to send at once; the tool's OK is no yes, so nothing is sent.
+[ "$box" = "Обновление Консультант + не запущено. Отправить USR сейчас?" ] || fail "without an update the box said: $box"
 tool wait || fail "the window went away without an update"
 
 "$WINE" "$win_folder\\cons.exe" "$win_folder\\update-done" </dev/null >/dev/null 2>&1 &
