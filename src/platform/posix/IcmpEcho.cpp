@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/internal/SocketAddress.h"
+#include "platform/posix/Retry.h"
 #include "platform/posix/UniqueFd.h"
 
 namespace platform {
@@ -37,11 +38,6 @@ const IcmpTypes& TypesOf(const IpAddress& to) { return to.Family == IpFamily::V6
 
 int WholeMs(Clock::duration d) {
     return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
-}
-
-int MsLeft(Clock::time_point deadline) {
-    const int left = WholeMs(deadline - Clock::now());
-    return left < 0 ? 0 : left;
 }
 
 std::uint16_t Checksum(const std::vector<std::uint8_t>& bytes) {
@@ -131,15 +127,15 @@ std::optional<int> SocketEcho(bool raw, const IpAddress& to, int dataBytes, int 
     std::vector<std::uint8_t> buf(65536);
     for (;;) {
         pollfd p{fd.Get(), POLLIN, 0};
-        const int ready = poll(&p, 1, MsLeft(deadline));
-        if (ready < 0 && errno == EINTR) continue;
+        const int ready = posix::RetryInterrupted(posix::Deadline(deadline), [&](int leftMs) { return poll(&p, 1, leftMs); });
         if (ready <= 0) return -1;
         sockaddr_storage from{};
         socklen_t fromLen = sizeof from;
-        const ssize_t n = recvfrom(fd.Get(), buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+        const ssize_t n = posix::RetryInterrupted(
+            [&] { return recvfrom(fd.Get(), buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLen); });
         const auto arrived = Clock::now();
         if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
+            if (errno == EAGAIN) continue;
             return -1;
         }
         const std::uint8_t* icmp = buf.data();
@@ -217,10 +213,7 @@ public:
     // The exit code, -1 when it ended otherwise.
     int Wait() {
         int status = 0;
-        pid_t r;
-        do {
-            r = waitpid(pid_, &status, 0);
-        } while (r < 0 && errno == EINTR);
+        const pid_t r = posix::RetryInterrupted([&] { return waitpid(pid_, &status, 0); });
         pid_ = -1;
         return r > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -263,11 +256,9 @@ std::optional<int> ProgramEcho(const IpAddress& to, int dataBytes, int timeoutMs
     char buf[512];
     for (;;) {
         pollfd p{readEnd.Get(), POLLIN, 0};
-        const int ready = poll(&p, 1, MsLeft(deadline));
-        if (ready < 0 && errno == EINTR) continue;
+        const int ready = posix::RetryInterrupted(posix::Deadline(deadline), [&](int leftMs) { return poll(&p, 1, leftMs); });
         if (ready <= 0) return -1;  // the guard kills it
-        const ssize_t n = read(readEnd.Get(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = posix::RetryInterrupted([&] { return read(readEnd.Get(), buf, sizeof buf); });
         if (n <= 0) break;
         if (output.size() < 65536) output.append(buf, static_cast<std::size_t>(n));
     }

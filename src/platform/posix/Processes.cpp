@@ -15,6 +15,7 @@
 #include "base/TextUtil.h"
 #include "platform/SystemText.h"
 #include "platform/posix/ListedProgramPath.h"
+#include "platform/posix/Retry.h"
 #include "platform/posix/UniqueFd.h"
 
 namespace platform {
@@ -52,8 +53,7 @@ std::string ReadProcFile(const std::string& path) {
     if (!fd.Valid()) return raw;
     std::array<char, 4096> buf{};
     for (;;) {
-        const ssize_t n = ::read(fd.Get(), buf.data(), buf.size());
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = posix::RetryInterrupted([&] { return ::read(fd.Get(), buf.data(), buf.size()); });
         if (n <= 0) break;
         raw.append(buf.data(), static_cast<std::size_t>(n));
     }

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/SystemText.h"
+#include "platform/posix/Retry.h"
 
 namespace platform {
 
@@ -32,8 +33,7 @@ public:
             }
             _exit(0);
         }
-        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        posix::RetryInterrupted([&] { return waitpid(child, nullptr, 0); });
     }
 };
 

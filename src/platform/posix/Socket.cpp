@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/internal/SocketAddress.h"
+#include "platform/posix/Retry.h"
 
 namespace platform {
 
@@ -116,9 +117,7 @@ int SocketConnect(SocketId socket, std::string_view ip, int port) {
     if (errno != EINTR) return Fail();
     // An interrupted connect goes on in the background; wait for its outcome like a blocking one.
     pollfd p{static_cast<int>(socket), POLLOUT, 0};
-    while (poll(&p, 1, -1) < 0) {
-        if (errno != EINTR) return Fail();
-    }
+    if (posix::RetryInterrupted([&] { return poll(&p, 1, -1); }) < 0) return Fail();
     int error = 0;
     socklen_t length = sizeof error;
     if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) < 0) return Fail();
@@ -132,39 +131,30 @@ int SocketSetNoDelay(SocketId socket) {
     return setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) < 0 ? Fail() : 0;
 }
 
-int SocketWaitReadable(SocketId socket, int limitMs) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs < 0 ? 0 : limitMs);
-    pollfd p{static_cast<int>(socket), POLLIN, 0};
-    int wait = limitMs < 0 ? -1 : limitMs;
-    for (;;) {
-        const int rc = poll(&p, 1, wait);
-        if (rc > 0) return (p.revents & POLLNVAL) != 0 ? (tLastError = sockerr::NotSocket, -1) : 1;
-        if (rc == 0) return 0;
-        if (errno != EINTR) return Fail();
-        // A signal is not the peer's doing: it must not cut a limited wait short.
-        if (limitMs >= 0) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            wait = left > 0 ? static_cast<int>(left) : 0;
-        }
-    }
+namespace {
+
+// 1 when the event came, 0 when the limit passed first, -1 on failure.
+int WaitFor(SocketId socket, short event, int limitMs) {
+    pollfd p{static_cast<int>(socket), event, 0};
+    const int rc = posix::RetryInterrupted(posix::Deadline(limitMs), [&](int leftMs) { return poll(&p, 1, leftMs); });
+    if (rc < 0) return Fail();
+    if (rc > 0 && (p.revents & POLLNVAL) != 0) return tLastError = sockerr::NotSocket, -1;
+    return rc > 0 ? 1 : 0;
 }
 
+}  // namespace
+
+int SocketWaitReadable(SocketId socket, int limitMs) { return WaitFor(socket, POLLIN, limitMs); }
+
 std::int64_t SocketReceive(SocketId socket, void* buffer, std::size_t count) {
-    for (;;) {
-        const ssize_t n = recv(socket, buffer, count, 0);
-        if (n >= 0) return n;
-        if (errno != EINTR) return Fail();
-    }
+    const ssize_t n = posix::RetryInterrupted([&] { return recv(socket, buffer, count, 0); });
+    return n >= 0 ? n : Fail();
 }
 
 std::int64_t SocketSend(SocketId socket, const void* buffer, std::size_t count) {
-    for (;;) {
-        // MSG_NOSIGNAL: a closed peer must give an error code, not end the process.
-        const ssize_t n = send(socket, buffer, count, MSG_NOSIGNAL);
-        if (n >= 0) return n;
-        if (errno != EINTR) return Fail();
-    }
+    // MSG_NOSIGNAL: a closed peer must give an error code, not end the process.
+    const ssize_t n = posix::RetryInterrupted([&] { return send(socket, buffer, count, MSG_NOSIGNAL); });
+    return n >= 0 ? n : Fail();
 }
 
 namespace {
@@ -184,14 +174,13 @@ int SocketSendAll(SocketId socket, const void* buffer, std::size_t count, int li
     const char* bytes = static_cast<const char*>(buffer);
     while (count > 0) {
         // MSG_NOSIGNAL: a closed peer must give an error code, not end the process.
-        const ssize_t n = send(socket, bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n = posix::RetryInterrupted([&] { return send(socket, bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT); });
         if (n > 0) {
             bytes += n;
             count -= static_cast<std::size_t>(n);
             progress.Handed += n;
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return Fail();
         // The buffer is full. The limit runs from the last byte the peer acknowledged, which a
         // look every quarter of a second notices even when the room it frees is too little to
@@ -214,8 +203,7 @@ int SocketSendAll(SocketId socket, const void* buffer, std::size_t count, int li
             }
             wait = static_cast<int>(std::min<std::int64_t>(left, 250));
         }
-        pollfd p{static_cast<int>(socket), POLLOUT, 0};
-        if (poll(&p, 1, wait) < 0 && errno != EINTR) return Fail();
+        if (WaitFor(socket, POLLOUT, wait) < 0) return -1;
     }
     return 0;
 }
@@ -254,11 +242,8 @@ const NameLookup& SystemNameLookup() {
 int SocketListen(SocketId socket, int backlog) { return listen(static_cast<int>(socket), backlog) < 0 ? Fail() : 0; }
 
 SocketId SocketAccept(SocketId listener) {
-    for (;;) {
-        const int fd = accept4(static_cast<int>(listener), nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0) return fd;
-        if (errno != EINTR) return Fail();
-    }
+    const int fd = posix::RetryInterrupted([&] { return accept4(static_cast<int>(listener), nullptr, nullptr, SOCK_CLOEXEC); });
+    return fd >= 0 ? fd : Fail();
 }
 
 int SocketSetNonBlocking(SocketId socket, bool nonBlocking) {
@@ -268,15 +253,7 @@ int SocketSetNonBlocking(SocketId socket, bool nonBlocking) {
     return fcntl(fd, F_SETFL, nonBlocking ? flags | O_NONBLOCK : flags & ~O_NONBLOCK) < 0 ? Fail() : 0;
 }
 
-int SocketWaitWritable(SocketId socket, int limitMs) {
-    pollfd p{static_cast<int>(socket), POLLOUT, 0};
-    for (;;) {
-        const int rc = poll(&p, 1, limitMs);
-        if (rc > 0) return 1;
-        if (rc == 0) return 0;
-        if (errno != EINTR) return Fail();
-    }
-}
+int SocketWaitWritable(SocketId socket, int limitMs) { return WaitFor(socket, POLLOUT, limitMs); }
 
 int SocketResetOnClose(SocketId socket) {
     const linger abort{1, 0};

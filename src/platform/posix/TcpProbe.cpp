@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "platform/internal/SocketAddress.h"
+#include "platform/posix/Retry.h"
 #include "platform/posix/UniqueFd.h"
 
 namespace platform {
@@ -36,9 +37,10 @@ public:
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) return -1;
             pollfd p{fd.Get(), POLLOUT, 0};
-            const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left, StopCheckMs)));
-            if (ready < 0 && errno != EINTR) return -1;
-            if (ready <= 0) continue;
+            const posix::Deadline slice(static_cast<int>(std::min<long long>(left, StopCheckMs)));
+            const int ready = posix::RetryInterrupted(slice, [&](int leftMs) { return poll(&p, 1, leftMs); });
+            if (ready < 0) return -1;
+            if (ready == 0) continue;
             int error = 0;
             socklen_t len = sizeof error;
             if (getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0) return -1;

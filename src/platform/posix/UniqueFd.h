@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/posix/Retry.h"
+
 namespace platform::posix {
 
 class UniqueFd {
@@ -41,8 +43,7 @@ private:
 inline bool WriteAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = RetryInterrupted([&] { return ::write(fd, bytes.data() + done, bytes.size() - done); });
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }

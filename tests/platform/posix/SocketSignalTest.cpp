@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <string>
 #include <thread>
 
 #include "support/ScriptedPeer.h"
@@ -15,34 +16,83 @@ namespace {
 
 void IgnoreSignal(int) {}
 
+// SIGUSR1 interrupts the calling thread's waits every 60 ms, at most `times` times, until the
+// wait is over.
+class Interruptions {
+public:
+    explicit Interruptions(int times) {
+        struct sigaction action {};
+        action.sa_handler = IgnoreSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGUSR1, &action, &previous_);
+        const pthread_t waiter = pthread_self();
+        signaller_ = std::thread([this, waiter, times] {
+            for (int i = 0; i < times && waiting_; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                if (waiting_) pthread_kill(waiter, SIGUSR1);
+            }
+        });
+    }
+    ~Interruptions() {
+        Over();
+        sigaction(SIGUSR1, &previous_, nullptr);
+    }
+    void Over() {
+        waiting_ = false;
+        if (signaller_.joinable()) signaller_.join();
+    }
+
+private:
+    struct sigaction previous_ {};
+    std::atomic<bool> waiting_{true};
+    std::thread signaller_;
+};
+
 // A signal wakes poll early; the wait must still last its whole limit, or a read times out too soon.
 TEST(Socket, ASignalDoesNotShortenALimitedWait) {
-    struct sigaction action {};
-    struct sigaction previous {};
-    action.sa_handler = IgnoreSignal;
-    sigemptyset(&action.sa_mask);
-    ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
     testsupport::ScriptedPeer peer("C: GO\n!close\n");
     const platform::SocketId socket = platform::SocketOpenTcp();
     ASSERT_NE(socket, platform::NoSocket);
     ASSERT_EQ(platform::SocketConnect(socket, "127.0.0.1", peer.Port()), 0);
-    const pthread_t waiter = pthread_self();
-    std::atomic<bool> waiting{true};
-    std::thread signaller([&] {
-        for (int i = 0; i < 5 && waiting; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(60));
-            if (waiting) pthread_kill(waiter, SIGUSR1);
-        }
-    });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(platform::SocketWaitReadable(socket, 400), 0);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
-    waiting = false;
-    signaller.join();
-    sigaction(SIGUSR1, &previous, nullptr);
+    {
+        Interruptions signals(5);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(platform::SocketWaitReadable(socket, 400), 0);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+    }
     ASSERT_EQ(platform::SocketSend(socket, "GO\r\n", 4), 4);
     EXPECT_EQ(peer.Finish(), "");
     platform::SocketClose(socket);
+}
+
+// A signal must not start a limited wait afresh either: a writer whose peer has stopped reading
+// would otherwise wait as long as signals keep coming.
+TEST(Socket, ASignalDoesNotLengthenAWaitForRoomToWrite) {
+    const platform::SocketId listener = platform::SocketOpenTcp();
+    ASSERT_EQ(platform::SocketBind(listener, "127.0.0.1", 0), 0);
+    ASSERT_EQ(platform::SocketListen(listener, 1), 0);
+    std::string ip;
+    int port = 0;
+    ASSERT_TRUE(platform::SocketLocalAddress(listener, ip, port));
+    // Never accepted, never read: the connection's buffers fill and stay full.
+    const platform::SocketId socket = platform::SocketOpenTcp();
+    ASSERT_EQ(platform::SocketConnect(socket, ip, port), 0);
+    ASSERT_EQ(platform::SocketSetNonBlocking(socket, true), 0);
+    const std::string block(65536, 'x');
+    while (platform::SocketSend(socket, block.data(), block.size()) > 0) {
+    }
+    ASSERT_EQ(platform::LastSocketError(), platform::sockerr::WouldBlock);
+
+    Interruptions signals(12);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(platform::SocketWaitWritable(socket, 400), 0);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    signals.Over();
+    EXPECT_GE(waited, std::chrono::milliseconds(400));
+    // Started afresh after each of the signals, the wait would end after 720 ms at the soonest.
+    EXPECT_LT(waited, std::chrono::milliseconds(700));
+    platform::SocketClose(socket);
+    platform::SocketClose(listener);
 }
 
 }  // namespace
