@@ -8,7 +8,7 @@ thread_local std::stop_token current;
 
 }  // namespace
 
-TIdAbortScope::TIdAbortScope(std::stop_token stop) : previous_(std::exchange(current, std::move(stop))) {}
+TIdAbortScope::TIdAbortScope(std::stop_token stop) : previous_(std::exchange(current, stop)), sockets_(stop) {}
 
 TIdAbortScope::~TIdAbortScope() { current = std::move(previous_); }
 

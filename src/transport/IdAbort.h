@@ -1,10 +1,12 @@
 #pragma once
 // Lets another thread stop a network dialogue that runs on this one: while a scope is alive, the
-// connection's waits for data go in short slices and raise EIdAborted once a stop is requested.
+// connection's waits for data go in short slices and raise EIdAborted once a stop is requested; the
+// socket's own waits (a TLS handshake's too) give up as well.
 // The dialogue's own thread then closes its socket as on any failure, so no other thread ever
 // touches the descriptor.
 #include <stop_token>
 
+#include "platform/WaitStop.h"
 #include "transport/IdException.h"
 
 class EIdAborted : public EIdException {
@@ -29,4 +31,5 @@ public:
 
 private:
     std::stop_token previous_;
+    platform::WaitStopScope sockets_;
 };

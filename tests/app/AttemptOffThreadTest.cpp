@@ -85,36 +85,47 @@ TEST(AttemptOffThread, TheWindowAnswersWhileASilentServerHoldsTheSendAndTheRetry
 }
 
 TEST(AttemptOffThread, ExitDuringASendAsksThenStopsItAndNothingStaysBehind) {
-    JobBench job;
-    testsupport::ScriptedPeer silent("!stall 1500\n!until QUIT\n!eof\n");
-    SendTo(job, silent.Port(), delivery::MailReadTimeoutMs);  // ten minutes, as the job waits
-    TForm1& form = job.Create();
-    FillIn(form);
-    form.Dispatch(&TForm1::Timer2Timer);
-    ASSERT_TRUE(RunLoopUntil(job, [&] { return silent.Connections() == 1; }));
+    // The server's silence met waiting for its greeting, and in the TLS handshake of implicit TLS.
+    const struct {
+        const char* security;
+        const char* transcript;
+    } cases[] = {{"auto", "!stall 1500\n!until QUIT\n!eof\n"}, {"tls", "!stall 1500\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.security);
+        JobBench job;
+        testsupport::ScriptedPeer silent(c.transcript);
+        SendTo(job, silent.Port(), delivery::MailReadTimeoutMs);  // ten minutes, as the job waits
+        TForm1& form = job.Create();
+        FillIn(form);
+        form.Security = c.security;
+        form.Dispatch(&TForm1::Timer2Timer);
+        ASSERT_TRUE(RunLoopUntil(job, [&] { return silent.Connections() == 1; }));
 
-    job.dialogs.Answer = false;
-    form.Dispatch(&TForm1::Button2Click);
-    ASSERT_EQ(job.dialogs.Questions.size(), 1u);
-    EXPECT_FALSE(form.Closed());
-    EXPECT_TRUE(form.JobPending());
+        job.dialogs.Answer = false;
+        form.Dispatch(&TForm1::Button2Click);
+        ASSERT_EQ(job.dialogs.Questions.size(), 1u);
+        EXPECT_FALSE(form.Closed());
+        EXPECT_TRUE(form.JobPending());
 
-    job.dialogs.Answer = true;
-    form.Dispatch(&TForm1::Button2Click);
-    EXPECT_EQ(job.dialogs.Questions.size(), 2u);
-    EXPECT_TRUE(form.Closed());
-    // The program body ends: the window goes, and with it the send, long before the server's limit.
-    const auto start = std::chrono::steady_clock::now();
-    job.form->Dispatch(&TForm1::FormDestroy);
-    job.form.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    // The client said goodbye and closed, on its own thread; nothing was logged or handed to the next
-    // logon, as for any job given up by "Выход".
-    EXPECT_EQ(silent.Finish(), "");
-    EXPECT_EQ(silent.Connections(), 1);
-    EXPECT_EQ(job.Log(), "");
-    EXPECT_TRUE(job.autostart.empty());
-    EXPECT_TRUE(job.dialogs.Errors.empty());
+        job.dialogs.Answer = true;
+        form.Dispatch(&TForm1::Button2Click);
+        EXPECT_EQ(job.dialogs.Questions.size(), 2u);
+        EXPECT_TRUE(form.Closed());
+        // The program body ends: the window goes, and with it the send, long before the server's limit.
+        const auto start = std::chrono::steady_clock::now();
+        job.form->Dispatch(&TForm1::FormDestroy);
+        job.form.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        // Closed on its own thread (after a goodbye where the dialogue had begun); nothing was logged or
+        // handed to the next logon, as for any job given up by "Выход".
+        if (std::string(c.security) == "auto") {
+            EXPECT_EQ(silent.Finish(), "");
+        }
+        EXPECT_EQ(silent.Connections(), 1);
+        EXPECT_EQ(job.Log(), "");
+        EXPECT_TRUE(job.autostart.empty());
+        EXPECT_TRUE(job.dialogs.Errors.empty());
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "platform/WaitStop.h"
 #include "platform/internal/SocketAddress.h"
 #include "platform/posix/Retry.h"
 
@@ -142,9 +143,17 @@ int WaitFor(SocketId socket, short event, int limitMs) {
     return rc > 0 ? 1 : 0;
 }
 
+// Another thread may stop the wait (WaitStopScope): it goes in slices then.
+int WaitStoppable(SocketId socket, short event, int limitMs) {
+    return WaitInSlices(limitMs, [socket, event](int ms) { return WaitFor(socket, event, ms); }, [] {
+        tLastError = sockerr::Interrupted;
+        return -1;
+    });
+}
+
 }  // namespace
 
-int SocketWaitReadable(SocketId socket, int limitMs) { return WaitFor(socket, POLLIN, limitMs); }
+int SocketWaitReadable(SocketId socket, int limitMs) { return WaitStoppable(socket, POLLIN, limitMs); }
 
 std::int64_t SocketReceive(SocketId socket, void* buffer, std::size_t count) {
     const ssize_t n = posix::RetryInterrupted([&] { return recv(socket, buffer, count, 0); });
@@ -253,7 +262,8 @@ int SocketSetNonBlocking(SocketId socket, bool nonBlocking) {
     return fcntl(fd, F_SETFL, nonBlocking ? flags | O_NONBLOCK : flags & ~O_NONBLOCK) < 0 ? Fail() : 0;
 }
 
-int SocketWaitWritable(SocketId socket, int limitMs) { return WaitFor(socket, POLLOUT, limitMs); }
+
+int SocketWaitWritable(SocketId socket, int limitMs) { return WaitStoppable(socket, POLLOUT, limitMs); }
 
 int SocketResetOnClose(SocketId socket) {
     const linger abort{1, 0};

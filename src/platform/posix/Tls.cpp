@@ -1,4 +1,5 @@
 #include "platform/Tls.h"
+#include "platform/WaitStop.h"
 
 #include <fcntl.h>
 #include <openssl/bio.h>
@@ -235,8 +236,12 @@ private:
                 const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
                 wait = left > 0 ? static_cast<int>(left) : 0;
             }
-            const int rc = poll(&p, 1, wait);
+            // Another thread may stop the wait: it goes in slices then.
+            if (WaitStopRequested()) throw TlsError(TlsFault::Socket, "the wait was stopped", sockerr::Interrupted);
+            const bool sliced = WaitStopPossible() && (wait < 0 || wait > WaitStopSliceMs);
+            const int rc = poll(&p, 1, sliced ? WaitStopSliceMs : wait);
             if (rc > 0) return true;
+            if (rc == 0 && sliced) continue;
             if (rc == 0) {
                 if (handshake) throw TlsError(TlsFault::TimedOut, "no answer within the time limit");
                 return false;

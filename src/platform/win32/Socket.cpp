@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/WaitStop.h"
 #include "platform/internal/SocketAddress.h"
 
 namespace platform {
@@ -174,7 +175,7 @@ int SocketSetNoDelay(SocketId socket) {
                : 0;
 }
 
-int SocketWaitReadable(SocketId socket, int limitMs) {
+static int WaitReadableOnce(SocketId socket, int limitMs) {
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(S(socket), &readable);
@@ -182,6 +183,13 @@ int SocketWaitReadable(SocketId socket, int limitMs) {
     const int rc = select(0, &readable, nullptr, nullptr, limitMs < 0 ? nullptr : &limit);
     if (rc == SOCKET_ERROR) return Fail();
     return rc > 0 ? 1 : 0;
+}
+
+int SocketWaitReadable(SocketId socket, int limitMs) {
+    return WaitInSlices(limitMs, [socket](int ms) { return WaitReadableOnce(socket, ms); }, [] {
+        WSASetLastError(sockerr::Interrupted);
+        return -1;
+    });
 }
 
 std::int64_t SocketReceive(SocketId socket, void* buffer, std::size_t count) {
@@ -326,7 +334,7 @@ int SocketSetNonBlocking(SocketId socket, bool nonBlocking) {
     return 0;
 }
 
-int SocketWaitWritable(SocketId socket, int limitMs) {
+static int WaitWritableOnce(SocketId socket, int limitMs) {
     fd_set writable, failed;
     FD_ZERO(&writable);
     FD_ZERO(&failed);
@@ -337,6 +345,13 @@ int SocketWaitWritable(SocketId socket, int limitMs) {
     if (rc == SOCKET_ERROR) return Fail();
     // A connect that failed is done too; its outcome shows at the next call on the socket.
     return rc > 0 ? 1 : 0;
+}
+
+int SocketWaitWritable(SocketId socket, int limitMs) {
+    return WaitInSlices(limitMs, [socket](int ms) { return WaitWritableOnce(socket, ms); }, [] {
+        WSASetLastError(sockerr::Interrupted);
+        return -1;
+    });
 }
 
 int SocketResetOnClose(SocketId socket) {
