@@ -8,6 +8,9 @@ tab-separated words):
   serve FOLDER [user=USER password=PASSWORD [required]] [tls=starttls|implicit cert=PEM key=KEY [tlsversion=1.1] [askcert]] [host=::1]
       starts tools/smtp_test_server.py for FOLDER and answers with its port on a line; the
       server ends when the connection does. host=::1 listens on the IPv6 loopback address.
+  tlspeer SCENARIO [cert=PEM key=KEY]
+      starts tools/tls_peer.py with the scenario and answers with its port on a line; the peer ends
+      when the connection does.
   certs FOLDER
       makes the test certificates in FOLDER with tools/make_test_certs.sh and answers with its exit
       code on a line, then a line "NAME SHA256-FINGERPRINT" for each certificate made.
@@ -86,6 +89,22 @@ def serve(conn, prefix, words):
         argv.append("--tls-ask-client-cert")
     if "host" in options:
         argv += ["--host", options["host"]]
+    run_while_connected(conn, argv)
+
+
+def tls_peer(conn, prefix, words):
+    options = dict(word.partition("=")[::2] for word in words[1:])
+    if not words or set(options) - {"cert", "key"} or len(options) not in (0, 2):
+        conn.sendall(b"error: tlspeer SCENARIO [cert=PEM key=KEY]\n")
+        return
+    argv = [PYTHON, os.path.join(HERE, "tls_peer.py"), words[0]]
+    if options:
+        argv += ["--cert", linux_path(prefix, options["cert"]), "--key", linux_path(prefix, options["key"])]
+    run_while_connected(conn, argv)
+
+
+def run_while_connected(conn, argv):
+    """Starts a server that prints its port first, and ends it when the connection ends."""
     server = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     try:
         conn.sendall(server.stdout.readline())
@@ -132,6 +151,8 @@ def handle(conn, prefix):
         words = read_line(conn).split("\t")
         if words[0] == "serve":
             serve(conn, prefix, words[1:])
+        elif words[0] == "tlspeer":
+            tls_peer(conn, prefix, words[1:])
         elif words[0] == "check":
             check(conn, prefix, words[1:])
         elif words[0] == "certs":

@@ -11,6 +11,11 @@
 #                                  wildcard.example.com), signed by the authority
 #   cnonly.pem, cnonly.key         no alternative names, the common name cn.example.org, signed by the authority
 #   selfsigned.pem, selfsigned.key localhost and 127.0.0.1, valid now, signed by itself
+#   weakrsa.pem, weakrsa.key       like good, with a 1024-bit RSA key
+#   sha1.pem, sha1.key             like good, signed by the authority with SHA-1
+#   md5.pem, md5.key               like good, signed by the authority with MD5
+#   dsachain.pem, dsachain.key     like good, signed by dsaca.pem (an intermediate authority with a
+#                                  1024-bit DSA key, signed by the authority); dsachain.pem holds both
 # Keys are made anew at every run; nothing here is secret or kept.
 set -eu
 out=$1
@@ -72,12 +77,12 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 30 -s
 
 # name, subject, extensions, then the dates openssl ca takes (empty: from now on, for 30 days);
 # signed by $issuer, with a key made by $key
-issuer=ca key=$ec
+issuer=ca key=$ec md=sha256
 issue() {
     openssl req -new $key -keyout "$1.key" -out "$1.csr" -subj "$2" 2>/dev/null
     if [ -n "${4:-}" ]; then dates="-startdate $4 -enddate $5"; else dates="-days 30"; fi
     openssl ca -batch -config ca.cnf -cert "$issuer.pem" -keyfile "$issuer.key" -in "$1.csr" -out "$1.pem" -notext \
-        -extensions "$3" $dates 2>/dev/null
+        -extensions "$3" -md "$md" $dates 2>/dev/null
     rm -f "$1.csr"
 }
 issue good "/CN=localhost" server_local
@@ -95,3 +100,18 @@ cat intermediate.pem >> chained.pem
 
 openssl req -x509 $ec -keyout selfsigned.key -out selfsigned.pem -days 30 -subj "/CN=localhost" \
     -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" 2>/dev/null
+
+# What a client must refuse however trusted the signer: short keys and outdated digests.
+key="-newkey rsa:1024 -nodes" issuer=ca
+issue weakrsa "/CN=localhost" server_local
+key=$ec md=sha1
+issue sha1 "/CN=localhost" server_local
+md=md5
+issue md5 "/CN=localhost" server_local
+openssl genpkey -genparam -algorithm DSA -pkeyopt dsa_paramgen_bits:1024 -out dsa.param 2>/dev/null
+key="-newkey dsa:dsa.param -nodes" md=sha256
+issue dsaca "/CN=Delvorin Test DSA Intermediate" intermediate
+key="-newkey rsa:2048 -nodes" issuer=dsaca
+issue dsachain "/CN=localhost" server_local
+cat dsaca.pem >> dsachain.pem
+rm -f dsa.param

@@ -95,6 +95,11 @@ std::string CertificateFaultText(const platform::CertificateReport& report) {
         case platform::CertificateFault::Expired: return W("истёк срок его действия");
         case platform::CertificateFault::NotYetValid: return W("срок его действия ещё не начался");
         case platform::CertificateFault::WrongName: return W("он выдан не на этот сервер");
+        case platform::CertificateFault::WeakKey:
+            return W("в его цепочке слишком короткий ключ ") + report.WeakAlgorithm + " (" +
+                   base::IntToStr(report.WeakKeyBits) + W(" бит, нужно не меньше 2048)");
+        case platform::CertificateFault::WeakSignature:
+            return W("в его цепочке подпись по устаревшему алгоритму ") + report.WeakAlgorithm;
         case platform::CertificateFault::Other: break;
     }
     return W("он не прошёл проверку") + InBrackets(report.Detail);
@@ -107,8 +112,11 @@ std::string CertificateReason(const EIdTLSCertificateError& error) {
                          CertificateFaultText(report) + W("; субъект ") +
                          (report.Subject.empty() ? W("неизвестен") : Quoted(report.Subject));
     if (report.Sha256.empty()) return reason + W(", отпечаток неизвестен");
-    return reason + W(", отпечаток SHA-256 ") + platform::FingerprintText(report.Sha256) +
-           W("; если это собственный сертификат сервера, впишите этот отпечаток в CertificateSHA256 в разделе "
+    reason += W(", отпечаток SHA-256 ") + platform::FingerprintText(report.Sha256);
+    // Accepting the certificate does not make its key longer.
+    if (report.Fault == platform::CertificateFault::WeakKey || report.Fault == platform::CertificateFault::WeakSignature)
+        return reason;
+    return reason + W("; если это собственный сертификат сервера, впишите этот отпечаток в CertificateSHA256 в разделе "
              "[SMTP] файла Delvorin.INI");
 }
 
@@ -120,6 +128,10 @@ std::string HandshakeReason(const EIdTLSHandshakeError& error) {
         case platform::TlsFault::Closed:
         case platform::TlsFault::Truncated:
             return W("сервер ") + server + W(" закрыл соединение, не завершив установку TLS");
+        case platform::TlsFault::PlainText:
+            return W("сервер ") + server + W(" ответил открытым текстом ") + Quoted(error.Detail()) +
+                   W(", а не TLS: на этом порту работает сервер без TLS; проверьте порт почтового сервера и "
+                     "Security в разделе [SMTP] файла Delvorin.INI");
         default: return W("не удалось установить соединение TLS с сервером ") + server + InBrackets(error.Detail());
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/DateTime.h"
 #include "base/Exception.h"
 #include "platform/Socket.h"
 
@@ -24,8 +25,12 @@ struct TlsTrustAnchors {
 struct TlsClientSettings {
     std::string HostName;  // sent as the server name unless it is an address; the certificate must name it
     TlsTrustAnchors Anchors;
-    // A certificate with this fingerprint is taken as it is: for a server with a certificate of its own.
+    // A certificate with this fingerprint is trusted as it is, whoever signed it, whatever its dates
+    // and names: for a server with a certificate of its own. Its key must still be strong enough.
     std::optional<Sha256Digest> AcceptedCertificate;
+    // The whole handshake, every wait in it together, ends within this, whatever limit the caller
+    // gives: a server that trickles must not hold the job for the read limit's ten minutes.
+    int HandshakeLimitMs = 60000;
 };
 
 enum class TlsFault {
@@ -34,17 +39,33 @@ enum class TlsFault {
     Closed,       // the peer closed the connection before the handshake was done
     Truncated,    // the stream ended without the peer's closing notice
     Alert,        // the peer ended the session with an alert
-    Protocol,     // no TLS came back, no version or cipher in common, or a broken record
+    Protocol,     // no version or cipher in common, or a broken record
+    PlainText,    // the server's first bytes are no TLS record: a server without TLS on that port
     Certificate,  // the server's certificate failed the check
 };
 
-enum class CertificateFault { Untrusted, Expired, NotYetValid, WrongName, Other };
+enum class CertificateFault {
+    Untrusted,
+    Expired,
+    NotYetValid,
+    WrongName,
+    WeakKey,        // an RSA or DSA key of the chain is shorter than 2048 bits
+    WeakSignature,  // a certificate below the root is signed with an outdated digest (SHA-1, MD5)
+    Other,
+};
 
+// What the check found, and what the server's own certificate says of itself: enough for the
+// engineer to decide whether to trust it.
 struct CertificateReport {
     CertificateFault Fault = CertificateFault::Other;
     std::string Subject;  // of the server's own certificate, on one line
+    std::string Issuer;   // the same of its issuer
+    base::TDateTime NotBefore = 0;  // its validity, in UTC; 0 where unknown
+    base::TDateTime NotAfter = 0;
     std::string Sha256;   // its fingerprint, 64 lower-case hex digits
-    std::string Detail;   // the TLS library's words for the fault
+    std::string WeakAlgorithm;  // WeakKey: "RSA" or "DSA"; WeakSignature: the digest, "SHA-1" or "MD5"
+    int WeakKeyBits = 0;        // WeakKey: the key's length
+    std::string Detail;   // the fault in the words of the TLS library or of the check
 };
 
 class TlsError : public base::Exception {

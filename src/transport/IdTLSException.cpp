@@ -2,6 +2,10 @@
 
 namespace {
 
+bool IsWeak(platform::CertificateFault fault) {
+    return fault == platform::CertificateFault::WeakKey || fault == platform::CertificateFault::WeakSignature;
+}
+
 std::string FaultText(const std::string& host, const platform::CertificateReport& report) {
     switch (report.Fault) {
         case platform::CertificateFault::Untrusted:
@@ -9,6 +13,11 @@ std::string FaultText(const std::string& host, const platform::CertificateReport
         case platform::CertificateFault::Expired: return "has expired";
         case platform::CertificateFault::NotYetValid: return "is not valid yet";
         case platform::CertificateFault::WrongName: return "does not name " + host + ": it was issued for another name";
+        case platform::CertificateFault::WeakKey:
+            return "has a key too short in its chain (" + report.WeakAlgorithm + ", " +
+                   std::to_string(report.WeakKeyBits) + " bits; 2048 at least)";
+        case platform::CertificateFault::WeakSignature:
+            return "has a signature with the outdated digest " + report.WeakAlgorithm + " in its chain";
         case platform::CertificateFault::Other: break;
     }
     return "failed the check: " + report.Detail;
@@ -20,6 +29,8 @@ std::string HandshakeMessage(const std::string& host, platform::TlsFault fault, 
         case platform::TlsFault::Alert: return head + "the server sent the alert \"" + detail + "\".";
         case platform::TlsFault::Closed:
         case platform::TlsFault::Truncated: return head + "the server closed the connection.";
+        case platform::TlsFault::PlainText:
+            return head + "the server answers in plain text, as a server without TLS does: \"" + detail + "\".";
         default: return head + detail + ".";
     }
 }
@@ -34,8 +45,10 @@ std::string EIdTLSCertificateError::MessageOf(const std::string& host, const pla
                                                           : platform::FingerprintText(report.Sha256);
     std::string text = "The TLS certificate of the server " + host + " " + FaultText(host, report) + ".\r\n";
     text += "Subject: " + (report.Subject.empty() ? std::string("unknown") : report.Subject) + "\r\n";
-    text += "SHA-256 fingerprint: " + fingerprint + "\r\n";
-    text += "If this is the server's own certificate, put this fingerprint into CertificateSHA256 in the [SMTP] "
+    text += "SHA-256 fingerprint: " + fingerprint;
+    // Accepting the certificate does not make its key longer.
+    if (IsWeak(report.Fault)) return text;
+    text += "\r\nIf this is the server's own certificate, put this fingerprint into CertificateSHA256 in the [SMTP] "
             "section of Delvorin.INI to accept it.";
     return text;
 }

@@ -104,6 +104,27 @@ TEST(FailureReason, NamesTheCertificatesFault) {
         << "no fingerprint to give, so nothing to put into the settings";
 }
 
+// A weak certificate stays weak when accepted, so the reason offers no fingerprint to accept.
+TEST(FailureReason, NamesAWeakCertificateWithoutOfferingToAcceptIt) {
+    platform::CertificateReport shortKey = Certificate(platform::CertificateFault::WeakKey);
+    shortKey.WeakAlgorithm = "RSA";
+    shortKey.WeakKeyBits = 1024;
+    platform::CertificateReport oldDigest = Certificate(platform::CertificateFault::WeakSignature);
+    oldDigest.WeakAlgorithm = "SHA-1";
+    const std::string tail = "; субъект «CN=other.example,O=Example», отпечаток SHA-256 "
+                             "00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF";
+    EXPECT_EQ(base::Cp1251ToUtf8(FailureReason(EIdTLSCertificateError("smtp.example.org", shortKey))),
+              "сертификат сервера «smtp.example.org» не принят: в его цепочке слишком короткий ключ RSA (1024 бит, "
+              "нужно не меньше 2048)" + tail);
+    EXPECT_EQ(base::Cp1251ToUtf8(FailureReason(EIdTLSCertificateError("smtp.example.org", oldDigest))),
+              "сертификат сервера «smtp.example.org» не принят: в его цепочке подпись по устаревшему алгоритму SHA-1" +
+                  tail);
+    const std::string english = EIdTLSCertificateError("smtp.example.org", shortKey).what();
+    EXPECT_NE(english.find("has a key too short in its chain (RSA, 1024 bits; 2048 at least)"), std::string::npos)
+        << english;
+    EXPECT_EQ(english.find("CertificateSHA256"), std::string::npos) << english;
+}
+
 TEST(FailureReason, SaysWhatWentWrongWithTls) {
     using platform::TlsFault;
     const ReasonCase cases[] = {
@@ -119,6 +140,10 @@ TEST(FailureReason, SaysWhatWentWrongWithTls) {
         {"closed in the handshake",
          std::make_shared<EIdTLSHandshakeError>("smtp.example.org", TlsFault::Closed, "unexpected eof"),
          "сервер «smtp.example.org» закрыл соединение, не завершив установку TLS"},
+        {"a server without TLS",
+         std::make_shared<EIdTLSHandshakeError>("smtp.example.org", TlsFault::PlainText, "220 mx.example.org ESMTP"),
+         "сервер «smtp.example.org» ответил открытым текстом «220 mx.example.org ESMTP», а не TLS: на этом порту "
+         "работает сервер без TLS; проверьте порт почтового сервера и Security в разделе [SMTP] файла Delvorin.INI"},
         {"no TLS came back",
          std::make_shared<EIdTLSHandshakeError>("smtp.example.org", TlsFault::Protocol, "wrong version number"),
          "не удалось установить соединение TLS с сервером «smtp.example.org» (wrong version number)"},

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "coding/IdCoderMIME.h"
 #include "delivery/AttemptRecordFake.h"
 #include "delivery/DeliveryAttempt.h"
+#include "delivery/FailureReason.h"
 #include "delivery/MailFailure.h"
 #include "delivery/MailJob.h"
 #include "platform/Locale.h"
@@ -24,6 +26,7 @@
 #include "support/SmtpTestServer.h"
 #include "support/TcpRelay.h"
 #include "support/TestCertificates.h"
+#include "support/TlsTestPeer.h"
 #include "transport/IdException.h"
 #include "transport/IdTLSException.h"
 
@@ -284,6 +287,34 @@ TEST_F(TlsDelivery, TheLogSaysWhyTlsFailedInTheUsersWords) {
         EXPECT_EQ(base::Cp1251ToUtf8(support::ReadFileBytes(kplus.File("maillog.txt"))),
                   "Отправка USR потерпела неудачу: 21.06.2010 10:45:12\r\nПричина: " + c.reason + "\r\n");
         EXPECT_TRUE(server->Messages().empty());
+    }
+}
+
+// Servers that fail in the TLS layer end the job at once, whatever the read limit, with the reason
+// the engineer reads in the log.
+TEST_F(TlsDelivery, AServerThatFailsInTlsEndsTheJobAtOnce) {
+    const struct {
+        const char* scenario;
+        std::string reason;  // UTF-8
+    } cases[] = {
+        {"closenotify", "сервер разорвал соединение"},
+        {"plain", "сервер «127.0.0.1» ответил открытым текстом «220 plain.example ESMTP ready», а не TLS: на этом "
+                  "порту работает сервер без TLS; проверьте порт почтового сервера и Security в разделе [SMTP] "
+                  "файла Delvorin.INI"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        const support::TlsTestPeer peer(c.scenario, certs_->Pem("good"), certs_->Key("good"));
+        delivery::MailJobSeams seams = Seams();
+        seams.ReadTimeoutMs = 60000;
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            delivery::SendUsrMail(Job(peer.Port(), "tls"), seams);
+            ADD_FAILURE() << "delivered";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(base::Cp1251ToUtf8(delivery::FailureReason(error)), c.reason) << error.what();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     }
 }
 

@@ -45,6 +45,33 @@ TEST(Abort, AStopEndsAReadThatWaitsOnASilentPeerAndTheSocketCloses) {
     EXPECT_EQ(connection.Peer.Finish(), "");
 }
 
+// A peer that takes no more data: the write waits for room in the socket's buffer, and the stop ends
+// that wait too.
+TEST(Abort, AStopEndsAWriteThatWaitsOnAPeerThatTakesNothing) {
+    Connected connection("!stall 3000\n");
+    connection.Client->ReadTimeout = 10000;
+    const std::string bytes(64 << 20, 'x');  // more than the buffers of both ends hold
+    std::stop_source stop;
+    std::exception_ptr raised;
+    Clock::duration waited{};
+    std::thread dialogue([&, token = stop.get_token()] {
+        const TIdAbortScope scope(token);
+        const auto start = Clock::now();
+        try {
+            connection.Client->WriteBytes(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+        } catch (...) {
+            raised = std::current_exception();
+        }
+        waited = Clock::now() - start;
+        connection.Client.reset();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop.request_stop();
+    dialogue.join();
+    EXPECT_TRUE(raised);
+    EXPECT_LT(waited, std::chrono::milliseconds(1500));
+}
+
 TEST(Abort, WithoutAScopeOrAStopAWaitIsTheUsualOne) {
     Connected connection("S: 220 ready\n!stall 400\nS: 250 late\n!eof\n");
     connection.Client->ReadTimeout = 5000;

@@ -212,7 +212,7 @@ int SocketSendAll(SocketId socket, const void* buffer, std::size_t count, int li
             }
             wait = static_cast<int>(std::min<std::int64_t>(left, 250));
         }
-        if (WaitFor(socket, POLLOUT, wait) < 0) return -1;
+        if (WaitStoppable(socket, POLLOUT, wait) < 0) return -1;
     }
     return 0;
 }

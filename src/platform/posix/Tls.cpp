@@ -8,8 +8,6 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-#include <openssl/x509_vfy.h>
-#include <openssl/x509v3.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -17,8 +15,12 @@
 #include <chrono>
 #include <climits>
 #include <memory>
+#include <optional>
+#include <string>
 
-#include "platform/internal/TlsDigest.h"
+#include "platform/CertificateNames.h"
+#include "platform/internal/TlsFirstRecord.h"
+#include "platform/posix/CertificateCheck.h"
 
 namespace platform {
 namespace {
@@ -43,7 +45,28 @@ struct SocketLink {
     SocketId Socket = NoSocket;
     int Error = 0;     // the socket error code of the last failed call
     bool Ended = false;  // a receive returned 0: the peer closed its side
+    std::string First;   // the server's first bytes, until they tell whether it speaks TLS at all
+    bool Judged = false;
+    std::optional<std::string> PlainText;  // what a server without TLS sent first
 };
+
+// Plain text where the first TLS record should be ends the handshake at once; what else the
+// server sent with it goes into the excerpt that names it.
+bool PassesFirstBytes(SocketLink& link, const char* data, std::size_t size) {
+    if (link.Judged) return true;
+    link.First.append(data, size);
+    const internal::FirstBytes verdict = internal::JudgeFirstBytes(link.First);
+    if (verdict == internal::FirstBytes::TooFew) return true;
+    link.Judged = true;
+    link.First.clear();
+    if (verdict == internal::FirstBytes::Tls) return true;
+    std::string text(data, size);
+    char more[256];
+    const std::int64_t n = SocketReceive(link.Socket, more, sizeof more);
+    if (n > 0) text.append(more, static_cast<std::size_t>(n));
+    link.PlainText = internal::PlainTextExcerpt(text);
+    return false;
+}
 
 int LinkWrite(BIO* bio, const char* data, int length) {
     auto* link = static_cast<SocketLink*>(BIO_get_data(bio));
@@ -59,7 +82,7 @@ int LinkRead(BIO* bio, char* buffer, int length) {
     auto* link = static_cast<SocketLink*>(BIO_get_data(bio));
     BIO_clear_retry_flags(bio);
     const std::int64_t n = SocketReceive(link->Socket, buffer, static_cast<std::size_t>(length));
-    if (n > 0) return static_cast<int>(n);
+    if (n > 0) return PassesFirstBytes(*link, buffer, static_cast<std::size_t>(n)) ? static_cast<int>(n) : -1;
     if (n == 0) link->Ended = true;
     else if (LastSocketError() == sockerr::WouldBlock) BIO_set_retry_read(bio);
     else link->Error = LastSocketError();
@@ -90,43 +113,9 @@ std::string LibraryError() {
     return text;
 }
 
-std::string SubjectOf(X509* certificate) {
-    std::unique_ptr<BIO, BioFree> out(BIO_new(BIO_s_mem()));
-    if (!out || X509_NAME_print_ex(out.get(), X509_get_subject_name(certificate), 0, XN_FLAG_RFC2253) < 0)
-        return std::string();
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(out.get(), &data);
-    return size > 0 ? std::string(data, static_cast<std::size_t>(size)) : std::string();
-}
-
-bool DigestOf(X509* certificate, Sha256Digest& digest) {
-    unsigned int length = 0;
-    return X509_digest(certificate, EVP_sha256(), digest.data(), &length) == 1 && length == digest.size();
-}
-
-CertificateFault FaultOf(int verifyError) {
-    switch (verifyError) {
-        case X509_V_ERR_CERT_HAS_EXPIRED: return CertificateFault::Expired;
-        case X509_V_ERR_CERT_NOT_YET_VALID: return CertificateFault::NotYetValid;
-        case X509_V_ERR_HOSTNAME_MISMATCH:
-        case X509_V_ERR_IP_ADDRESS_MISMATCH: return CertificateFault::WrongName;
-        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
-        case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
-        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
-        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
-        case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-        case X509_V_ERR_CERT_UNTRUSTED:
-        case X509_V_ERR_CERT_SIGNATURE_FAILURE:
-        case X509_V_ERR_INVALID_CA: return CertificateFault::Untrusted;
-        default: return CertificateFault::Other;
-    }
-}
-
-bool IsAddress(const std::string& host) { return IsDottedIPv4(host); }
-
 class OpenSslSession final : public TlsSession {
 public:
-    OpenSslSession(SocketId socket, const TlsClientSettings& settings) : settings_(settings) {
+    OpenSslSession(SocketId socket, const TlsClientSettings& settings) : settings_(settings), check_(settings_) {
         link_.Socket = socket;
     }
 
@@ -136,6 +125,7 @@ public:
         if (!ctx_ || SSL_CTX_set_min_proto_version(ctx_.get(), TLS1_2_VERSION) != 1)
             throw TlsError(TlsFault::Protocol, "cannot set up TLS: " + LibraryError());
         LoadAnchors();
+        posix::InstallCertificateCheck(ctx_.get(), check_);
         ssl_.reset(SSL_new(ctx_.get()));
         BIO* bio = BIO_new(LinkMethod());
         if (!ssl_ || bio == nullptr) {
@@ -146,9 +136,8 @@ public:
         BIO_set_init(bio, 1);
         SSL_set_bio(ssl_.get(), bio, bio);
         SSL_set_mode(ssl_.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-        SSL_set_app_data(ssl_.get(), this);
-        NameTheServer();
-        SSL_set_verify(ssl_.get(), SSL_VERIFY_PEER, &OpenSslSession::Verify);
+        // An address is never sent as a server name.
+        if (!IsAddressHost(settings_.HostName)) SSL_set_tlsext_host_name(ssl_.get(), settings_.HostName.c_str());
 
         const auto deadline = Deadline(limitMs);
         for (;;) {
@@ -254,7 +243,8 @@ private:
         const std::string detail = LibraryError();
         const unsigned long code = ERR_peek_last_error();
         ERR_clear_error();
-        if (certificate_) return TlsError(TlsFault::Certificate, certificate_->Detail, 0, *certificate_);
+        if (link_.PlainText) return TlsError(TlsFault::PlainText, *link_.PlainText);
+        if (check_.Refused) return TlsError(TlsFault::Certificate, check_.Refused->Detail, 0, *check_.Refused);
         if (link_.Error != 0) return TlsError(TlsFault::Socket, "socket error", link_.Error);
         const int reason = ERR_GET_REASON(code);
         if (code != 0 && ERR_GET_LIB(code) == ERR_LIB_SSL && reason >= SSL_AD_REASON_OFFSET)
@@ -284,46 +274,11 @@ private:
         if (loaded == 0) throw TlsError(TlsFault::Protocol, "the trust anchors hold no certificate");
     }
 
-    void NameTheServer() {
-        const std::string& host = settings_.HostName;
-        X509_VERIFY_PARAM* param = SSL_get0_param(ssl_.get());
-        X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-        // An address is never sent as a server name; the certificate must carry it as an address.
-        if (IsAddress(host)) {
-            X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
-            return;
-        }
-        SSL_set_tlsext_host_name(ssl_.get(), host.c_str());
-        X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
-    }
-
-    // Keeps the first fault of the chain; a certificate with the accepted fingerprint passes whole.
-    static int Verify(int preverified, X509_STORE_CTX* store) {
-        SSL* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-        auto* self = static_cast<OpenSslSession*>(SSL_get_app_data(ssl));
-        X509* leaf = X509_STORE_CTX_get0_cert(store);
-        Sha256Digest digest{};
-        const bool digested = leaf != nullptr && DigestOf(leaf, digest);
-        if (digested && self->settings_.AcceptedCertificate && *self->settings_.AcceptedCertificate == digest)
-            return 1;
-        if (preverified) return 1;
-        if (!self->certificate_) {
-            const int error = X509_STORE_CTX_get_error(store);
-            CertificateReport report;
-            report.Fault = FaultOf(error);
-            report.Detail = X509_verify_cert_error_string(error);
-            if (leaf != nullptr) report.Subject = SubjectOf(leaf);
-            if (digested) report.Sha256 = internal::HexOf(digest);
-            self->certificate_ = report;
-        }
-        return 0;
-    }
-
     TlsClientSettings settings_;
+    posix::CertificateCheck check_;
     SocketLink link_;
     std::unique_ptr<SSL_CTX, SslCtxFree> ctx_;
     std::unique_ptr<SSL, SslFree> ssl_;
-    std::optional<CertificateReport> certificate_;
     bool handshakeDone_ = false;
     bool ended_ = false;
 };
@@ -335,7 +290,7 @@ std::unique_ptr<TlsSession> StartTlsClient(SocketId socket, const TlsClientSetti
     if (flags < 0 || fcntl(socket, F_SETFL, flags | O_NONBLOCK) < 0)
         throw TlsError(TlsFault::Socket, "cannot make the socket non-blocking", sockerr::NotSocket);
     auto session = std::make_unique<OpenSslSession>(socket, settings);
-    session->Handshake(limitMs);
+    session->Handshake(internal::HandshakeLimit(limitMs, settings));
     return session;
 }
 

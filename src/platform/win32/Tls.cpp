@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/internal/TlsDigest.h"
+#include "platform/CertificateNames.h"
+#include "platform/internal/TlsFirstRecord.h"
+#include "platform/win32/CertificateCheck.h"
 
 namespace platform {
 namespace {
@@ -38,6 +40,8 @@ int MsLeft(const Deadline& deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(std::min<long long>(left, 0x7fffffff)) : 0;
 }
+
+constexpr unsigned char AlertRecord = 21;  // the content type of a TLS alert record
 
 constexpr DWORD ContextFlags = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT | ISC_REQ_CONFIDENTIALITY |
                                ISC_REQ_EXTENDED_ERROR | ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM |
@@ -69,251 +73,16 @@ std::wstring Widened(const std::string& text) {
     return wide;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
-// A name of the certificate against the host: the same letters, or a wildcard that stands for the
-// whole first label of a name with at least two more ("*.example.org"), never for a part of one.
-bool NameMatches(std::string_view pattern, std::string_view host) {
-    if (EqualNoCase(pattern, host)) return true;
-    if (pattern.size() < 3 || pattern.substr(0, 2) != "*.") return false;
-    const std::string_view suffix = pattern.substr(2);
-    if (suffix.find('.') == std::string_view::npos) return false;
-    const std::size_t dot = host.find('.');
-    return dot != std::string_view::npos && dot > 0 && EqualNoCase(host.substr(dot + 1), suffix);
-}
-
-// Only ASCII names take part; anything else matches nothing.
-std::optional<std::string> AsciiOf(const wchar_t* wide) {
-    if (wide == nullptr) return std::nullopt;
-    std::string text;
-    for (; *wide != 0; ++wide) {
-        if (*wide < 0x21 || *wide > 0x7e) return std::nullopt;
-        text += static_cast<char>(*wide);
-    }
-    return text;
-}
-
 struct CertFree {
     void operator()(const CERT_CONTEXT* c) const noexcept { CertFreeCertificateContext(c); }
 };
 using CertPtr = std::unique_ptr<const CERT_CONTEXT, CertFree>;
 
-struct ChainFree {
-    void operator()(const CERT_CHAIN_CONTEXT* c) const noexcept { CertFreeCertificateChain(c); }
-};
-using ChainPtr = std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainFree>;
-
-class Store {
-public:
-    explicit Store(HCERTSTORE handle) : handle_(handle) {}
-    ~Store() {
-        if (handle_ != nullptr) CertCloseStore(handle_, 0);
-    }
-    Store(const Store&) = delete;
-    Store& operator=(const Store&) = delete;
-    HCERTSTORE Get() const noexcept { return handle_; }
-
-private:
-    HCERTSTORE handle_;
-};
-
-// Whether the certificate names the host: an address only as an address entry, a name as a DNS
-// entry, or as the subject's common name when it has no DNS entry at all.
-bool CertificateNamesHost(PCCERT_CONTEXT certificate, const std::string& host) {
-    std::array<std::uint8_t, 4> octets{};
-    const bool address = ParseDottedIPv4(host, octets);
-    bool anyDnsName = false;
-    const CERT_EXTENSION* extension = CertFindExtension(szOID_SUBJECT_ALT_NAME2, certificate->pCertInfo->cExtension,
-                                                        certificate->pCertInfo->rgExtension);
-    if (extension != nullptr) {
-        CERT_ALT_NAME_INFO* names = nullptr;
-        DWORD size = 0;
-        if (CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData,
-                                extension->Value.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &names, &size)) {
-            bool found = false;
-            for (DWORD i = 0; i < names->cAltEntry && !found; ++i) {
-                const CERT_ALT_NAME_ENTRY& entry = names->rgAltEntry[i];
-                if (entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS) {
-                    found = address && entry.IPAddress.cbData == octets.size() &&
-                            std::memcmp(entry.IPAddress.pbData, octets.data(), octets.size()) == 0;
-                } else if (entry.dwAltNameChoice == CERT_ALT_NAME_DNS_NAME) {
-                    anyDnsName = true;
-                    const auto name = AsciiOf(entry.pwszDNSName);
-                    found = !address && name && NameMatches(*name, host);
-                }
-            }
-            LocalFree(names);
-            if (found) return true;
-        }
-    }
-    if (address || anyDnsName) return false;
-    wchar_t common[256] = {};
-    CertGetNameStringW(certificate, CERT_NAME_ATTR_TYPE, 0, const_cast<char*>(szOID_COMMON_NAME), common, 256);
-    const auto name = AsciiOf(common);
-    return name && !name->empty() && NameMatches(*name, host);
-}
-
-// The subject on one line, most specific part first, as certificate viewers write it.
-std::string SubjectOf(PCCERT_CONTEXT certificate) {
-    CERT_NAME_BLOB* subject = &certificate->pCertInfo->Subject;
-    const DWORD type = CERT_X500_NAME_STR | CERT_NAME_STR_REVERSE_FLAG;
-    const DWORD size = CertNameToStrA(X509_ASN_ENCODING, subject, type, nullptr, 0);
-    if (size <= 1) return std::string();
-    std::string text(size, '\0');
-    CertNameToStrA(X509_ASN_ENCODING, subject, type, text.data(), size);
-    text.resize(size - 1);
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return text;
-}
-
-bool DigestOf(PCCERT_CONTEXT certificate, Sha256Digest& digest) {
-    DWORD size = static_cast<DWORD>(digest.size());
-    return CryptHashCertificate2(L"SHA256", 0, nullptr, certificate->pbCertEncoded, certificate->cbCertEncoded,
-                                 digest.data(), &size) &&
-           size == digest.size();
-}
-
-// The anchors' PEM certificates in a store of their own; raises when there is none.
-HCERTSTORE AnchorStore(const std::string& pem) {
-    HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, CERT_STORE_CREATE_NEW_FLAG, nullptr);
-    if (store == nullptr) throw TlsError(TlsFault::Protocol, "cannot set up the trust anchors");
-    static const std::string begin = "-----BEGIN CERTIFICATE-----", end = "-----END CERTIFICATE-----";
-    int loaded = 0;
-    for (std::size_t at = pem.find(begin); at != std::string::npos; at = pem.find(begin, at)) {
-        const std::size_t stop = pem.find(end, at);
-        if (stop == std::string::npos) break;
-        const std::string block = pem.substr(at, stop + end.size() - at);
-        at = stop + end.size();
-        DWORD size = 0;
-        if (!CryptStringToBinaryA(block.data(), static_cast<DWORD>(block.size()), CRYPT_STRING_BASE64HEADER, nullptr,
-                                  &size, nullptr, nullptr))
-            continue;
-        std::vector<BYTE> der(size);
-        if (CryptStringToBinaryA(block.data(), static_cast<DWORD>(block.size()), CRYPT_STRING_BASE64HEADER, der.data(),
-                                 &size, nullptr, nullptr) &&
-            CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(), size, CERT_STORE_ADD_ALWAYS,
-                                             nullptr))
-            ++loaded;
-    }
-    if (loaded == 0) {
-        CertCloseStore(store, 0);
-        throw TlsError(TlsFault::Protocol, "the trust anchors hold no certificate");
-    }
-    return store;
-}
-
-constexpr DWORD TimeFaults = CERT_TRUST_IS_NOT_TIME_VALID | CERT_TRUST_IS_NOT_TIME_NESTED |
-                             CERT_TRUST_CTL_IS_NOT_TIME_VALID;
-// Revocation is not asked for; what the chain says of it does not count.
-constexpr DWORD RevocationUnknown = CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
-constexpr DWORD RootFaults = CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIAL_CHAIN;
-constexpr DWORD UntrustedFaults = RootFaults | CERT_TRUST_IS_NOT_SIGNATURE_VALID | CERT_TRUST_IS_CYCLIC |
-                                  CERT_TRUST_INVALID_BASIC_CONSTRAINTS | CERT_TRUST_IS_EXPLICIT_DISTRUST;
-
-std::string UntrustedWords(DWORD faults, const CERT_SIMPLE_CHAIN* chain) {
-    if ((faults & CERT_TRUST_IS_NOT_SIGNATURE_VALID) != 0) return "a signature in the chain is not valid";
-    if ((faults & CERT_TRUST_IS_PARTIAL_CHAIN) != 0) return "the issuer's certificate is unknown";
-    if ((faults & CERT_TRUST_IS_UNTRUSTED_ROOT) != 0) {
-        const PCCERT_CONTEXT leaf = chain->rgpElement[0]->pCertContext;
-        const bool selfSigned = chain->cElement == 1 && CertCompareCertificateName(X509_ASN_ENCODING,
-                                                                                   &leaf->pCertInfo->Issuer,
-                                                                                   &leaf->pCertInfo->Subject);
-        return selfSigned ? "self-signed certificate" : "the chain ends at an authority that is not trusted";
-    }
-    return "the chain of certificates is not valid";
-}
-
-// Checks the server's certificate: the chain up to a trusted authority (the anchors when given,
-// else the system's store), the dates of every certificate in it, and the host name. Nothing when
-// it passes; else what failed first in that order.
-std::optional<CertificateReport> CheckCertificate(PCCERT_CONTEXT leaf, const TlsClientSettings& settings) {
-    CertificateReport report;
-    Sha256Digest digest{};
-    const bool digested = DigestOf(leaf, digest);
-    if (digested && settings.AcceptedCertificate && *settings.AcceptedCertificate == digest) return std::nullopt;
-    report.Subject = SubjectOf(leaf);
-    if (digested) report.Sha256 = internal::HexOf(digest);
-
-    const bool ownAnchors = !settings.Anchors.Pem.empty();
-    const Store anchors(ownAnchors ? AnchorStore(settings.Anchors.Pem) : nullptr);
-    // What the server sent besides its own certificate helps to build the chain, and so do the
-    // anchors; neither is trusted for being there.
-    const Store helpers(CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr));
-    if (helpers.Get() == nullptr) throw TlsError(TlsFault::Protocol, "cannot set up the certificate check");
-    if (leaf->hCertStore != nullptr) CertAddStoreToCollection(helpers.Get(), leaf->hCertStore, 0, 0);
-    if (ownAnchors) CertAddStoreToCollection(helpers.Get(), anchors.Get(), 0, 1);
-
-    CERT_CHAIN_PARA para{};
-    para.cbSize = sizeof para;
-    LPSTR serverAuth = const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH);
-    para.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
-    para.RequestedUsage.Usage.cUsageIdentifier = 1;
-    para.RequestedUsage.Usage.rgpszUsageIdentifier = &serverAuth;
-    const CERT_CHAIN_CONTEXT* built = nullptr;
-    if (!CertGetCertificateChain(nullptr, leaf, nullptr, helpers.Get(), &para, 0, nullptr, &built) || built == nullptr ||
-        built->cChain == 0) {
-        if (built != nullptr) CertFreeCertificateChain(built);
-        report.Fault = CertificateFault::Untrusted;
-        report.Detail = "no chain of certificates could be built";
-        return report;
-    }
-    const ChainPtr chain(built);
-    const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
-    DWORD faults = chain->TrustStatus.dwErrorStatus & ~RevocationUnknown;
-    if (ownAnchors) {
-        // Only the anchors count as authorities, whatever the system's store holds.
-        const PCCERT_CONTEXT top = simple->rgpElement[simple->cElement - 1]->pCertContext;
-        const PCCERT_CONTEXT anchor =
-            CertFindCertificateInStore(anchors.Get(), X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, top, nullptr);
-        const DWORD partial = faults & CERT_TRUST_IS_PARTIAL_CHAIN;
-        faults &= ~RootFaults;
-        if (anchor == nullptr) faults |= partial != 0 ? partial : CERT_TRUST_IS_UNTRUSTED_ROOT;
-        else CertFreeCertificateContext(anchor);
-    }
-    if ((faults & UntrustedFaults) != 0) {
-        report.Fault = CertificateFault::Untrusted;
-        report.Detail = UntrustedWords(faults, simple);
-        return report;
-    }
-    if ((faults & TimeFaults) != 0) {
-        for (DWORD i = 0; i < simple->cElement; ++i) {
-            const LONG when = CertVerifyTimeValidity(nullptr, simple->rgpElement[i]->pCertContext->pCertInfo);
-            if (when == 0) continue;
-            report.Fault = when > 0 ? CertificateFault::Expired : CertificateFault::NotYetValid;
-            report.Detail = std::string(i == 0 ? "the certificate" : "a certificate of its chain") +
-                            (when > 0 ? " has expired" : " is not valid yet");
-            return report;
-        }
-        faults &= ~TimeFaults;
-    }
-    if (faults != 0) {
-        report.Fault = CertificateFault::Other;
-        report.Detail = (faults & CERT_TRUST_IS_NOT_VALID_FOR_USAGE) != 0
-                            ? "the certificate is not meant for a server"
-                            : "the chain of certificates has faults (" + StatusCode(static_cast<LONG>(faults)) + ")";
-        return report;
-    }
-    if (!CertificateNamesHost(leaf, settings.HostName)) {
-        report.Fault = CertificateFault::WrongName;
-        report.Detail = "the certificate does not name the host";
-        return report;
-    }
-    return std::nullopt;
-}
-
 class SchannelSession final : public TlsSession {
 public:
     SchannelSession(SocketId socket, const TlsClientSettings& settings) : socket_(socket), settings_(settings) {
         // An address is never sent as a server name.
-        if (!IsDottedIPv4(settings.HostName)) target_ = Widened(settings.HostName);
+        if (!IsAddressHost(settings.HostName)) target_ = Widened(settings.HostName);
     }
 
     ~SchannelSession() override {
@@ -446,6 +215,15 @@ private:
         if (first) {
             status = Step(nullptr);
             call = false;
+        } else if (incoming_.empty()) {
+            // The server asked for a new handshake and waits for the client's hello. Windows makes
+            // it from no input; Wine's SChannel (8) wants a record of the server's first and so
+            // cannot answer: better said at once than after the read limit.
+            status = Step(&context_);
+            if (status == SEC_E_INCOMPLETE_MESSAGE && !sentInStep_)
+                throw TlsError(TlsFault::Protocol, "the system's TLS cannot answer the server's request for a new "
+                                                   "handshake (renegotiation)");
+            call = false;
         }
         for (;;) {
             if (call) status = Step(&context_);
@@ -486,6 +264,7 @@ private:
                 incoming_.erase(0, incoming_.size() - in[1].cbBuffer);
             else incoming_.clear();
         }
+        sentInStep_ = !token.empty();
         if (!token.empty()) {
             if (FAILED(status)) SocketSend(socket_, token.data(), token.size());  // its alert, if it can go
             else SendAll(token.data(), token.size(), deadline_, true);
@@ -502,7 +281,7 @@ private:
             throw TlsError(TlsFault::Certificate, report.Detail, 0, report);
         }
         const CertPtr certificate(remote);
-        if (const auto fault = CheckCertificate(certificate.get(), settings_))
+        if (const auto fault = win32::CheckCertificate(certificate.get(), settings_))
             throw TlsError(TlsFault::Certificate, fault->Detail, 0, *fault);
     }
 
@@ -514,6 +293,7 @@ private:
                                   {0, SECBUFFER_EMPTY, nullptr},
                                   {0, SECBUFFER_EMPTY, nullptr}};
             SecBufferDesc desc{SECBUFFER_VERSION, 4, parts};
+            const bool alertRecord = static_cast<unsigned char>(incoming_[0]) == AlertRecord;
             const SECURITY_STATUS status = DecryptMessage(&context_, &desc, 0, nullptr);
             if (status == SEC_E_INCOMPLETE_MESSAGE) return false;
             if (status == SEC_I_CONTEXT_EXPIRED) {
@@ -526,6 +306,7 @@ private:
                 throw TlsError(TlsFault::Protocol, status == SEC_E_MESSAGE_ALTERED || status == SEC_E_DECRYPT_FAILURE
                                                        ? "a TLS record failed its integrity check"
                                                        : "a broken TLS record (" + StatusCode(status) + ")");
+            const std::size_t plainBefore = plain_.size();
             std::string extra;
             for (const SecBuffer& part : parts) {
                 if (part.BufferType == SECBUFFER_DATA && part.pvBuffer != nullptr)
@@ -534,6 +315,13 @@ private:
                     extra.assign(static_cast<const char*>(part.pvBuffer), part.cbBuffer);
             }
             incoming_.swap(extra);
+            // Wine's SChannel takes the closing notice as an empty record (SEC_E_OK) where Windows
+            // says SEC_I_CONTEXT_EXPIRED; an alert that leaves no error is the end all the same.
+            if (status == SEC_E_OK && alertRecord && plain_.size() == plainBefore) {
+                ended_ = true;
+                incoming_.clear();
+                return true;
+            }
             if (status == SEC_I_RENEGOTIATE) {
                 // Handshake messages after the handshake (a TLS 1.3 session ticket, say): the
                 // context takes them, and a certificate that came with them is checked as the first.
@@ -553,6 +341,7 @@ private:
             const std::int64_t n = SocketReceive(socket_, chunk, sizeof chunk);
             if (n > 0) {
                 incoming_.append(chunk, static_cast<std::size_t>(n));
+                JudgeFirstBytes();
                 return true;
             }
             if (n == 0) {
@@ -575,6 +364,16 @@ private:
                 throw TlsError(TlsFault::Socket, "wait failed", LastSocketError());
             }
         }
+    }
+
+    // A server without TLS is told by its first bytes; the system's TLS would wait for the rest of
+    // a record that never comes.
+    void JudgeFirstBytes() {
+        if (firstJudged_) return;
+        const internal::FirstBytes verdict = internal::JudgeFirstBytes(incoming_);
+        if (verdict == internal::FirstBytes::NotTls)
+            throw TlsError(TlsFault::PlainText, internal::PlainTextExcerpt(incoming_));
+        firstJudged_ = verdict == internal::FirstBytes::Tls;
     }
 
     void SendOutgoing(int limitMs) {
@@ -632,6 +431,8 @@ private:
     bool ended_ = false;          // the server's closing notice came
     bool peerClosed_ = false;     // the socket reached its end
     bool linkFailed_ = false;     // a socket call failed
+    bool firstJudged_ = false;    // the server's first bytes began a TLS record
+    bool sentInStep_ = false;     // the last handshake step had something to send
 };
 
 }  // namespace
@@ -640,7 +441,7 @@ std::unique_ptr<TlsSession> StartTlsClient(SocketId socket, const TlsClientSetti
     if (SocketSetNonBlocking(socket, true) != 0)
         throw TlsError(TlsFault::Socket, "cannot make the socket non-blocking", LastSocketError());
     auto session = std::make_unique<SchannelSession>(socket, settings);
-    session->Handshake(limitMs);
+    session->Handshake(internal::HandshakeLimit(limitMs, settings));
     return session;
 }
 

@@ -631,3 +631,21 @@ TEST_F(MainWindowTest, WithoutAnUpdateTheFileGoesAtOnceAndADeferralIsSaid) {
     win32test::Pump(200);
     win32test::SaveScreenshot(log.Handle(), win32test::ScreenshotPath("log-deferral.png"));
 }
+
+// The words typed in the letter field stay at the top of the letter the attempt makes, the report
+// below them (here the attempt finds no server and waits for its retry).
+TEST_F(MainWindowTest, TheTypedLetterStaysAboveTheReport) {
+    WriteReceiveFolder();
+    Type(Item(static_cast<MainWindow::Control>(MainWindow::kEdit1 + 1)), L"Ivanov");
+    Type(Item(static_cast<MainWindow::Control>(MainWindow::kEdit1 + 3)), L"engineer@example.com");
+    Type(Item(static_cast<MainWindow::Control>(MainWindow::kEdit1 + 2)), L"kplus@example.com");
+    Type(Item(static_cast<MainWindow::Control>(MainWindow::kEdit1 + 4)), L"127.0.0.1");
+    Type(Item(MainWindow::kMemo1), L"Пополнение прошло. Всё хорошо.");
+    {
+        win32test::BoxAnswerer answerer(std::string(), IDYES);
+        Click(MainWindow::kButton1);
+        ASSERT_EQ(answerer.Seen().size(), 1u);
+    }
+    ASSERT_TRUE(win32test::PumpUntil([this] { return program_->Form().JobStatus().Phase == TJobPhase::Retrying; }));
+    EXPECT_EQ(TextOf(Item(MainWindow::kMemo1)), L"Пополнение прошло. Всё хорошо.\r\n\r\nПополнение прошло успешно ");
+}
