@@ -1,5 +1,6 @@
 #pragma once
-// The socket handler: allocates, binds, resolves and connects one TCP socket, then moves its bytes.
+// The socket handler: resolves the host, then allocates, binds and connects a TCP socket to each of
+// its addresses in turn until one answers, then moves its bytes.
 // Writes are gathered into pieces of up to GatherBytes and go out at the latest before the next
 // read or at the close: a system call for every 78-byte line of a message costs more than the
 // rest of the sending, and under Wine each one is a round trip to its server besides.

@@ -73,6 +73,24 @@ protected:
     platform::SocketId socket_ = platform::NoSocket;
 };
 
+// A password may go in the clear to a server on this machine only: ::1 counts as much as 127.0.0.1.
+TEST_F(SocketFixture, APeerOnEitherLoopbackAddressIsLoopback) {
+    for (const char* address : {"127.0.0.1", "::1"}) {
+        SCOPED_TRACE(address);
+        if (std::string(address) == "::1" && !testsupport::HasIPv6Loopback()) continue;
+        testsupport::ScriptedPeer peer("S: 220\n", {}, address);
+        const platform::SocketId socket = platform::SocketOpenTcp(platform::ParseIpAddress(address)->Family);
+        ASSERT_EQ(platform::SocketConnect(socket, address, peer.Port()), 0);
+        EXPECT_TRUE(platform::SocketPeerIsLoopback(socket));
+        std::string ip;
+        int port = 0;
+        EXPECT_TRUE(platform::SocketPeerAddress(socket, ip, port));
+        EXPECT_EQ(ip, address);
+        platform::SocketClose(socket);
+        EXPECT_EQ(peer.Finish(), "");
+    }
+}
+
 TEST_F(SocketFixture, ErrorsUseTheWindowsSocketsCodes) {
     testsupport::RefusingPort refusing;
     Open();

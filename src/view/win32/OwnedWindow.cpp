@@ -32,11 +32,13 @@ void RegisterOwnClass(const WindowClass& windowClass, WNDPROC procedure) {
     entry.hIconSm = windowClass.smallIcon;
     entry.lpszClassName = windowClass.name;
     // A second window of a class, or a second program object in one process, finds it registered.
+    SetLastError(ERROR_SUCCESS);
     if (RegisterClassExW(&entry) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         ThrowWindowError("Не удалось зарегистрировать класс окна", windowClass.name);
 }
 
 HWND Create(const wchar_t* windowClass, const WindowPlace& place, void* target) {
+    SetLastError(ERROR_SUCCESS);  // a refusal may leave no code of its own
     HWND window = CreateWindowExW(place.exStyle, windowClass, place.caption.c_str(), place.style, place.x, place.y,
                                   place.width, place.height, place.parent,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(place.id)), GetModuleHandleW(nullptr),
@@ -50,9 +52,12 @@ HWND Create(const wchar_t* windowClass, const WindowPlace& place, void* target) 
 void ThrowWindowError(const char* utf8What, const wchar_t* name) {
     const DWORD error = GetLastError();
     std::wstring text = ToWide(base::W(utf8What)) + L" \"" + name + L"\"";
-    const std::wstring reason = SystemReason(error);
-    text += reason.empty() ? L"" : L": " + reason;
-    text += L" (" + std::to_wstring(error) + L").";
+    if (error != ERROR_SUCCESS) {
+        const std::wstring reason = SystemReason(error);
+        text += reason.empty() ? L"" : L": " + reason;
+        text += L" (" + std::to_wstring(error) + L")";
+    }
+    text += L".";
     throw base::Exception(FromWide(text));
 }
 

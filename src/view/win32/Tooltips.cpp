@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "view/win32/Dpi.h"
 #include "view/win32/OwnedWindow.h"
 
 namespace win32view {
@@ -10,7 +11,7 @@ Tooltips::Tooltips(HWND owner)
     : owner_(owner),
       tooltip_(CreateControl(TOOLTIPS_CLASSW, {WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, WS_EX_TOPMOST, L"",
                                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, 0})) {
-    SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
+    SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scaled(400, DpiOf(owner)));
 }
 
 Tooltips::~Tooltips() { DestroyWindow(tooltip_); }

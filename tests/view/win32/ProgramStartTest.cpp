@@ -63,7 +63,7 @@ TEST(ProgramStart, AWindowRefusedShowsTheErrorAndEndsTheProgram) {
         int exitCode = 0;
         std::vector<win32test::SeenBox> seen;
         {
-            win32test::BoxAnswerer answerer;
+            win32test::BoxAnswerer answerer(name == refused[0] ? "start-error-box.png" : "");
             // A program that runs on would end here with 7.
             const UINT_PTR guard = SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(7); });
             exitCode = win32view::RunDesktopProgram(std::move(options));
