@@ -6,6 +6,7 @@
 
 
 #include "MailTestClock.h"
+#include "MailTestMessage.h"
 #include "base/Exception.h"
 #include "coding/IdMessageCoderMIME.h"
 #include "coding/IdMessageCoderUUE.h"
@@ -25,26 +26,24 @@ std::string MessageOf(const std::function<void()>& action) {
     return "no error";
 }
 
-TEST(TIdMessage, ANewMessageHasTheDefaults) {
-    const TIdMessage message;
-    EXPECT_TRUE(message.UseNowForDate());
-    EXPECT_EQ(message.Date, 0);
-    EXPECT_EQ(message.Priority, TIdMessagePriority::mpNormal);
-    EXPECT_EQ(message.Encoding(), TIdMessageEncoding::meMIME);
+// What the defaults mean on the wire: a message given only its addresses is of normal priority,
+// dated when it is written, and has no field it was not given.
+TEST(TIdMessage, ANewMessageWritesOnlyWhatItWasGiven) {
+    MailTestClock clock(base::EncodeDate(2026, 12, 19) + base::EncodeTime(10, 30, 15, 0), 180);
+    TIdMessage message;
+    message.UseClock(clock);
+    message.UseLocale(MailTestLocale(platform::lang::Russian, 1251));
+    message.From.Address = "delvorin@client.example";
+    message.Recipients.SetAddressesText("engineer@example.org");
+    EXPECT_EQ(message.BuildHeaderBlock()->Items(), (std::vector<std::string>{
+                                                       "From: delvorin@client.example",
+                                                       "To: engineer@example.org",
+                                                       "Date: Sat, 19 Dec 2026 10:30:15 +0300",
+                                                       "X-Priority: 3",
+                                                       "X-Library: Delvorin 1.3.5",
+                                                   }));
+    EXPECT_EQ(message.Parts.Count(), 0);
     EXPECT_EQ(message.AttachmentEncoding(), "MIME");
-    EXPECT_EQ(&message.Parts.MessageEncoderInfo(), &TIdMessageEncoderList::FindEncoder("MIME"));
-    EXPECT_TRUE(message.ContentType.empty());
-    EXPECT_TRUE(message.CharSet.empty());
-    EXPECT_TRUE(message.Subject.empty());
-    EXPECT_TRUE(message.From.Text().empty());
-    EXPECT_EQ(message.Recipients.Count() + message.CCList.Count() + message.BccList.Count() + message.ReplyTo.Count(),
-              0);
-    EXPECT_EQ(message.Body.Count() + message.NewsGroups.Count() + message.ExtraHeaders.Count() +
-                  message.StoredHeaders.Count() + message.Parts.Count(),
-              0);
-    EXPECT_FALSE(message.NoEncode);
-    EXPECT_FALSE(message.NoDecode);
-    EXPECT_FALSE(message.OnInitializeISO);
 }
 
 TEST(TIdMessage, UseNowForDateReadsTrueExactlyWhenDateIsZero) {
