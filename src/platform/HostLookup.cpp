@@ -12,11 +12,11 @@ public:
     std::optional<IpAddress> FirstAddress(const std::string& host) const override {
         // Before the system's lookup, which reads "010.1.0.1" as octal.
         if (const auto numeric = ParseIpAddress(host)) return numeric;
-        const bool started = SocketLibraryStart();
-        const NameLookupResult found = internal::ResolveAll(host);
+        const bool started = SocketLibraryStart().Ok();
+        const Result<std::vector<std::string>> found = internal::ResolveAll(host);
         if (started) SocketLibraryStop();
-        if (found.Error != 0 || found.Addresses.empty()) return std::nullopt;
-        return ParseIpAddress(found.Addresses.front());
+        if (!found) return std::nullopt;
+        return ParseIpAddress(found.Value().front());
     }
 };
 

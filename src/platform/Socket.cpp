@@ -36,10 +36,9 @@ std::string DottedIPv4(const std::array<std::uint8_t, 4>& octets) {
 }
 
 bool SocketPeerIsLoopback(SocketId socket) {
-    std::string ip;
-    int port = 0;
-    if (!SocketPeerAddress(socket, ip, port)) return false;
-    const std::optional<IpAddress> address = ParseIpAddress(ip);
+    const Result<SocketEndpoint> peer = SocketPeerAddress(socket);
+    if (!peer) return false;
+    const std::optional<IpAddress> address = ParseIpAddress(peer.Value().IP);
     return address && IsLoopbackAddress(*address);
 }
 

@@ -21,7 +21,8 @@ bool WaitStopPossible() { return current != nullptr && current->stop_possible();
 
 bool WaitStopRequested() { return current != nullptr && current->stop_requested(); }
 
-int WaitInSlices(int limitMs, const std::function<int(int ms)>& wait, const std::function<int()>& stopped) {
+Result<bool> WaitInSlices(int limitMs, const std::function<Result<bool>(int ms)>& wait,
+                          const std::function<Result<bool>()>& stopped) {
     if (!WaitStopPossible()) return wait(limitMs);
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs < 0 ? 0 : limitMs);
@@ -30,10 +31,11 @@ int WaitInSlices(int limitMs, const std::function<int(int ms)>& wait, const std:
         int slice = WaitStopSliceMs;
         if (limitMs >= 0) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) return 0;
+            if (left <= 0) return false;
             if (left < slice) slice = static_cast<int>(left);
         }
-        if (const int rc = wait(slice); rc != 0) return rc;
+        Result<bool> ready = wait(slice);
+        if (!ready.Ok() || ready.Value()) return ready;
     }
 }
 

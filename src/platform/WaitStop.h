@@ -5,6 +5,8 @@
 #include <functional>
 #include <stop_token>
 
+#include "platform/SysError.h"
+
 namespace platform {
 
 class WaitStopScope {
@@ -25,8 +27,9 @@ bool WaitStopRequested();
 // The longest slice of a wait, so a stop is seen within it.
 constexpr int WaitStopSliceMs = 100;
 
-// wait(ms) in slices until it gives a non-zero result (returned) or limitMs (negative: no limit) has
-// passed (0); stopped() when the stop comes first. Without a scope, wait(limitMs) once.
-int WaitInSlices(int limitMs, const std::function<int(int ms)>& wait, const std::function<int()>& stopped);
+// wait(ms) in slices until it is ready or fails (returned) or limitMs (negative: no limit) has
+// passed (false); stopped() when the stop comes first. Without a scope, wait(limitMs) once.
+Result<bool> WaitInSlices(int limitMs, const std::function<Result<bool>(int ms)>& wait,
+                          const std::function<Result<bool>()>& stopped);
 
 }  // namespace platform

@@ -6,9 +6,9 @@
 #include "base/TextUtil.h"
 #include "coding/IdCoderMIME.h"
 #include "mail/IdMessage.h"
-#include "platform/Socket.h"
 #include "smtp/IdSMTPException.h"
 #include "transport/IdIOHandlerTLS.h"
+#include "transport/IdStack.h"
 #include "transport/IdTLSException.h"
 
 namespace {
@@ -63,7 +63,7 @@ void TIdSMTP::SetUseEhlo(bool value) {
 }
 
 void TIdSMTP::ConnectToHost(int Timeout) {
-    const std::string name = HeloName.empty() ? platform::LocalHostName() : HeloName;
+    const std::string name = HeloName.empty() ? TIdStack::LocalHostName() : HeloName;
     CheckCommandValue(name, "HELO name");
     TIdIOHandlerTLS* tls = PrepareTLS();
     TIdMessageClient::ConnectToHost(Timeout);

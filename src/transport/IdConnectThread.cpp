@@ -16,7 +16,7 @@ TIdConnectThread::~TIdConnectThread() {
 
 void TIdConnectThread::InterruptAndWait() {
     while (thread_.joinable() && !finished_.load(std::memory_order_acquire)) {
-        platform::SocketInterrupt(socket_);
+        static_cast<void>(platform::SocketInterrupt(socket_));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     WaitFor();
@@ -34,11 +34,11 @@ bool TIdConnectThread::TryTerminate() noexcept {
 }
 
 void TIdConnectThread::Execute() {
-    if (platform::SocketConnect(socket_, ip_, port_) != 0) {
-        const int code = platform::LastSocketError();
+    if (const platform::Result<void> connected = platform::SocketConnect(socket_, ip_, port_); !connected) {
+        const int code = connected.Error().Code;
         // These come from the waiting side having given the socket up already.
         if (code != platform::sockerr::BadFile && code != platform::sockerr::NotSocket)
-            failureMessage_ = EIdSocketError::MessageOf(code);
+            failureMessage_ = EIdSocketError::MessageOf(connected.Error());
     }
     {
         const std::lock_guard<std::mutex> guard(mutex_);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/Exception.h"
+#include "platform/SysError.h"
 
 // An error that ends an operation without being a fault of this program (the peer hung up).
 class EIdSilentException : public EIdException {
@@ -49,11 +50,10 @@ public:
 // "Socket Error # <code>" CR LF and the code's text (empty for a code without one).
 class EIdSocketError : public EIdException {
 public:
-    explicit EIdSocketError(int errorCode);
+    explicit EIdSocketError(const platform::SysError& error);
     int ErrorCode() const noexcept { return errorCode_; }
 
-    static std::string Text(int errorCode);
-    static std::string MessageOf(int errorCode);
+    static std::string MessageOf(const platform::SysError& error);
 
 private:
     int errorCode_;

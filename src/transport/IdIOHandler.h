@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/SysError.h"
 #include "transport/IdComponent.h"
 
 class TIdIOHandler : public TIdComponent {
@@ -23,7 +24,8 @@ public:
     // The count, or -1 on failure (see LastError). A handler may gather the bytes and put them on
     // the wire later, at the latest before the next wait or receive and at the close.
     virtual std::int64_t SendBytes(const void* buffer, std::int64_t count) = 0;
-    virtual int LastError() const = 0;
+    // Why the last receive or send failed: the socket error code and its text.
+    virtual const platform::SysError& LastError() const = 0;
     // A send that makes no progress for this long (ms, 0 = none) fails with WouldBlock.
     virtual void SetSendTimeout(int /*limitMs*/) {}
     // Whether the connection goes to an address of this machine (127.0.0.0/8, ::1), so that what it

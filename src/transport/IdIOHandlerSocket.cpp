@@ -1,6 +1,7 @@
 #include "transport/IdIOHandlerSocket.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/TextUtil.h"
 #include "transport/IdConnectThread.h"
@@ -36,7 +37,7 @@ void TIdIOHandlerSocket::CloseHandle() {
         closing_ = false;
     }
     unsent_.clear();
-    pendingError_ = 0;
+    pendingError_ = {};
     if (binding_) binding_->CloseSocket();
 }
 
@@ -44,10 +45,10 @@ std::vector<std::string> TIdIOHandlerSocket::ResolveHost(const std::string& host
     if (base::SameText(host, "LOCALHOST")) return {"127.0.0.1"};
     if (platform::ParseIpAddress(host)) return {host};
     ReportStatus(TIdStatus::hsResolving, host);
-    platform::NameLookupResult found = TIdStack::NameLookup().Lookup(host);
-    if (found.Error != 0) throw EIdSocketError(found.Error);
-    if (found.Addresses.empty()) throw EIdSocketError(platform::sockerr::HostNotFound);
-    return std::move(found.Addresses);
+    platform::Result<std::vector<std::string>> found = TIdStack::NameLookup().Lookup(host);
+    if (!found) throw EIdSocketError(found.Error());
+    if (found.Value().empty()) throw EIdSocketError(platform::SocketError(platform::sockerr::HostNotFound));
+    return std::move(found.Value());
 }
 
 namespace {
@@ -136,16 +137,15 @@ void TIdIOHandlerSocket::WaitForConnectThread(int& timeout) {
 bool TIdIOHandlerSocket::WaitReadable(int limitMs) {
     if (!Connected()) throw EIdConnClosedGracefully();
     FlushBeforeRead();
-    if (pendingError_ != 0) return true;
+    if (pendingError_.Code != 0) return true;
     return WaitForData(limitMs);
 }
 
 std::int64_t TIdIOHandlerSocket::ReceiveBytes(void* buffer, std::int64_t count) {
     if (!Connected()) throw EIdClosedSocket();
     FlushBeforeRead();
-    if (pendingError_ != 0) {
-        lastError_ = pendingError_;
-        pendingError_ = 0;
+    if (pendingError_.Code != 0) {
+        lastError_ = std::exchange(pendingError_, {});
         return -1;
     }
     return ReceiveSome(buffer, count);
@@ -178,7 +178,7 @@ bool TIdIOHandlerSocket::Flush() {
 
 void TIdIOHandlerSocket::FlushBeforeRead() {
     if (unsent_.empty() || Flush()) return;
-    if (lastError_ == platform::sockerr::WouldBlock && sendLimitMs_ > 0) {
+    if (lastError_.Code == platform::sockerr::WouldBlock && sendLimitMs_ > 0) {
         CloseHandle();
         throw EIdWriteTimeout(sendLimitMs_);
     }
@@ -186,19 +186,22 @@ void TIdIOHandlerSocket::FlushBeforeRead() {
 }
 
 bool TIdIOHandlerSocket::SendOut(const char* bytes, std::size_t count) {
-    if (binding_->SendAll(bytes, static_cast<std::int64_t>(count), sendLimitMs_)) return true;
-    lastError_ = binding_->LastError();
+    const platform::Result<void> sent = binding_->SendAll(bytes, static_cast<std::int64_t>(count), sendLimitMs_);
+    if (sent) return true;
+    lastError_ = sent.Error();
     return false;
 }
 
 bool TIdIOHandlerSocket::WaitForData(int limitMs) {
-    return platform::SocketWaitReadable(binding_->Handle(), limitMs > 0 ? limitMs : -1) == 1;
+    const platform::Result<bool> readable = platform::SocketWaitReadable(binding_->Handle(), limitMs > 0 ? limitMs : -1);
+    return readable && readable.Value();
 }
 
 std::int64_t TIdIOHandlerSocket::ReceiveSome(void* buffer, std::int64_t count) {
-    const std::int64_t n = binding_->Receive(buffer, count);
-    if (n < 0) lastError_ = binding_->LastError();
-    return n;
+    const platform::Result<std::size_t> n = binding_->Receive(buffer, count);
+    if (n) return static_cast<std::int64_t>(n.Value());
+    lastError_ = n.Error();
+    return -1;
 }
 
 // Asked of the socket itself: the address actually connected to, whatever name led there.

@@ -39,7 +39,7 @@ public:
     bool WaitReadable(int limitMs) override;
     std::int64_t ReceiveBytes(void* buffer, std::int64_t count) override;
     std::int64_t SendBytes(const void* buffer, std::int64_t count) override;
-    int LastError() const override { return lastError_; }
+    const platform::SysError& LastError() const override { return lastError_; }
     void SetSendTimeout(int limitMs) override { sendLimitMs_ = limitMs; }
     bool PeerIsLoopback() const override;
 
@@ -62,7 +62,7 @@ protected:
     void DiscardUnsent() noexcept { unsent_.clear(); }
     int SendLimitMs() const noexcept { return sendLimitMs_; }
 
-    int lastError_ = 0;
+    platform::SysError lastError_;
 
 private:
     // The addresses to try, in order.
@@ -74,6 +74,6 @@ private:
     std::unique_ptr<TIdSocksInfo> socksInfo_;
     std::string unsent_;  // written, not yet sent out
     int sendLimitMs_ = 0;
-    int pendingError_ = 0;  // a failed flush before a read, handed out by the next receive
+    platform::SysError pendingError_;  // a failed flush before a read (code 0: none), handed out by the next receive
     bool closing_ = false;
 };

@@ -8,9 +8,9 @@ TIdSocketHandle::~TIdSocketHandle() { CloseSocket(); }
 
 void TIdSocketHandle::AllocateSocket(platform::IpFamily family) {
     CloseSocket();
-    const platform::SocketId socket = platform::SocketOpenTcp(family);
-    if (socket == platform::NoSocket) throw EIdInvalidSocket();
-    handle_ = socket;
+    const platform::Result<platform::SocketId> socket = platform::SocketOpenTcp(family);
+    if (!socket) throw EIdInvalidSocket();
+    handle_ = socket.Value();
     allocated_ = true;
     family_ = family;
     sendProgress_ = {};
@@ -18,10 +18,10 @@ void TIdSocketHandle::AllocateSocket(platform::IpFamily family) {
 
 void TIdSocketHandle::Bind(const std::string& ip, int port) {
     const std::string any = family_ == platform::IpFamily::V6 ? "::" : "";
-    if (platform::SocketBind(handle_, ip.empty() ? any : ip, port) == 0) return;
-    const int code = platform::LastSocketError();
-    if (code == platform::sockerr::AddressInUse) throw EIdCouldNotBindSocket();
-    throw EIdSocketError(code);
+    const platform::Result<void> bound = platform::SocketBind(handle_, ip.empty() ? any : ip, port);
+    if (bound) return;
+    if (bound.Error().Code == platform::sockerr::AddressInUse) throw EIdCouldNotBindSocket();
+    throw EIdSocketError(bound.Error());
 }
 
 void TIdSocketHandle::SetPeer(const std::string& ip, int port) {
@@ -29,41 +29,46 @@ void TIdSocketHandle::SetPeer(const std::string& ip, int port) {
     PeerPort = port;
 }
 
-void TIdSocketHandle::Connect() {
-    if (platform::SocketConnect(handle_, PeerIP, PeerPort) != 0) throw EIdSocketError(platform::LastSocketError());
+namespace {
+
+void Check(const platform::Result<void>& done) {
+    if (!done) throw EIdSocketError(done.Error());
 }
 
-void TIdSocketHandle::SetNoDelay() {
-    if (platform::SocketSetNoDelay(handle_) != 0) throw EIdSocketError(platform::LastSocketError());
-}
+}  // namespace
+
+void TIdSocketHandle::Connect() { Check(platform::SocketConnect(handle_, PeerIP, PeerPort)); }
+
+void TIdSocketHandle::SetNoDelay() { Check(platform::SocketSetNoDelay(handle_)); }
 
 void TIdSocketHandle::UpdateBindingLocal() {
-    if (!platform::SocketLocalAddress(handle_, IP, Port)) throw EIdSocketError(platform::LastSocketError());
+    const platform::Result<platform::SocketEndpoint> local = platform::SocketLocalAddress(handle_);
+    if (!local) throw EIdSocketError(local.Error());
+    IP = local.Value().IP;
+    Port = local.Value().Port;
 }
 
 void TIdSocketHandle::UpdateBindingPeer() {
-    if (!platform::SocketPeerAddress(handle_, PeerIP, PeerPort)) throw EIdSocketError(platform::LastSocketError());
+    const platform::Result<platform::SocketEndpoint> peer = platform::SocketPeerAddress(handle_);
+    if (!peer) throw EIdSocketError(peer.Error());
+    PeerIP = peer.Value().IP;
+    PeerPort = peer.Value().Port;
 }
 
-std::int64_t TIdSocketHandle::Receive(void* buffer, std::int64_t count) {
-    const std::int64_t n = platform::SocketReceive(handle_, buffer, static_cast<std::size_t>(count));
-    if (n < 0) lastError_ = platform::LastSocketError();
-    return n;
+platform::Result<std::size_t> TIdSocketHandle::Receive(void* buffer, std::int64_t count) {
+    return platform::SocketReceive(handle_, buffer, static_cast<std::size_t>(count));
 }
 
-bool TIdSocketHandle::SendAll(const void* buffer, std::int64_t count, int limitMs) {
-    if (platform::SocketSendAll(handle_, buffer, static_cast<std::size_t>(count), limitMs, sendProgress_) == 0)
-        return true;
-    lastError_ = platform::LastSocketError();
-    return false;
+platform::Result<void> TIdSocketHandle::SendAll(const void* buffer, std::int64_t count, int limitMs) {
+    return platform::SocketSendAll(handle_, buffer, static_cast<std::size_t>(count), limitMs, sendProgress_);
 }
 
 void TIdSocketHandle::CloseSocket() {
     if (!allocated_) return;
     allocated_ = false;
     // Failures here change nothing for the caller: the socket is gone either way.
-    platform::SocketShutdownSend(handle_);
-    platform::SocketClose(handle_);
+    static_cast<void>(platform::SocketShutdownSend(handle_));
+    static_cast<void>(platform::SocketClose(handle_));
     handle_ = platform::NoSocket;
 }
 

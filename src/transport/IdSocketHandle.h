@@ -1,5 +1,6 @@
 #pragma once
 // One TCP socket with its local and peer address; the socket handler owns it.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -28,12 +29,10 @@ public:
     void UpdateBindingLocal();
     void UpdateBindingPeer();
 
-    // One platform call each; -1 leaves the code in LastError().
-    std::int64_t Receive(void* buffer, std::int64_t count);
-    // Every byte, or false with the code in LastError(): WouldBlock when the peer took nothing for
-    // limitMs (0: without limit).
-    bool SendAll(const void* buffer, std::int64_t count, int limitMs);
-    int LastError() const noexcept { return lastError_; }
+    // One platform call: the count, 0 when the peer closed.
+    platform::Result<std::size_t> Receive(void* buffer, std::int64_t count);
+    // Every byte; WouldBlock when the peer took nothing for limitMs (0: without limit).
+    platform::Result<void> SendAll(const void* buffer, std::int64_t count, int limitMs);
 
     // Mark not allocated, shut down the sending direction, close.
     void CloseSocket();
@@ -49,6 +48,5 @@ private:
     platform::SocketId handle_ = platform::NoSocket;
     bool allocated_ = false;
     platform::IpFamily family_ = platform::IpFamily::V4;
-    int lastError_ = 0;
     platform::SendProgress sendProgress_;
 };

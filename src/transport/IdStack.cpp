@@ -19,7 +19,7 @@ void TIdStack::AddComponent() {
     if (gComponents == 0) {
         gStackExists = true;
         // A library that does not start fails each socket call with its own code.
-        gLibraryStarted = platform::SocketLibraryStart();
+        gLibraryStarted = platform::SocketLibraryStart().Ok();
     }
     ++gComponents;
 }
@@ -51,7 +51,10 @@ const platform::NameLookup& TIdStack::NameLookup() {
 
 void TIdStack::SetNameLookup(const platform::NameLookup* lookup) { gNameLookup.store(lookup); }
 
-std::string TIdStack::LocalHostName() { return platform::LocalHostName(); }
+std::string TIdStack::LocalHostName() {
+    const platform::Result<std::string> name = platform::LocalHostName();
+    return name ? name.Value() : std::string();
+}
 
 TIdScopedNameLookup::TIdScopedNameLookup(const platform::NameLookup& lookup) : previous_(gNameLookup.load()) {
     TIdStack::SetNameLookup(&lookup);

@@ -18,6 +18,7 @@ public:
     // Null restores the system's lookup; the lookup must outlive its use.
     static void SetNameLookup(const platform::NameLookup* lookup);
 
+    // This machine's name; empty when the system cannot tell it.
     static std::string LocalHostName();
 };
 

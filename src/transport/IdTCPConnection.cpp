@@ -105,11 +105,11 @@ std::int64_t TIdTCPConnection::ReceiveChunk() {
         n = ioHandler_->ReceiveBytes(chunkBuffer_.Data(), chunkSize);
         closedByPeer_ = n == 0;
         if (n < 0) {
-            const int code = ioHandler_->LastError();
-            if (code != platform::sockerr::Shutdown && code != platform::sockerr::ConnectionAborted)
-                throw EIdSocketError(code);
+            const platform::SysError error = ioHandler_->LastError();
+            if (error.Code != platform::sockerr::Shutdown && error.Code != platform::sockerr::ConnectionAborted)
+                throw EIdSocketError(error);
             DropSocket();
-            if (receivedData_.Size() == 0) throw EIdSocketError(code);
+            if (receivedData_.Size() == 0) throw EIdSocketError(error);
             n = 0;
         }
         if (n > 0) {
@@ -219,7 +219,8 @@ void TIdTCPConnection::WriteBytes(const void* buffer, std::int64_t count) {
         closedByPeer_ = n == 0;
         if (n <= 0 || !ioHandler_->Connected()) CheckPeerClosed(true, false);
         if (n < 0) {
-            const int code = ioHandler_->LastError();
+            const platform::SysError error = ioHandler_->LastError();
+            const int code = error.Code;
             // What was sent of the write stays sent: the data stream is broken off.
             if (code == platform::sockerr::WouldBlock && sendLimit > 0) {
                 DropSocket();
@@ -228,7 +229,7 @@ void TIdTCPConnection::WriteBytes(const void* buffer, std::int64_t count) {
             if (code == platform::sockerr::Shutdown || code == platform::sockerr::ConnectionAborted ||
                 code == platform::sockerr::ConnectionReset)
                 DropSocket();
-            throw EIdSocketError(code);
+            throw EIdSocketError(error);
         }
         DoWork(TWorkMode::wmWrite, n);
         sent += n;

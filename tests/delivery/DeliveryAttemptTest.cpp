@@ -9,6 +9,7 @@
 #include "AttemptRecordFake.h"
 #include "base/CodePage1251.h"
 #include "base/Exception.h"
+#include "platform/SocketError.h"
 #include "support/ScratchDir.h"
 #include "transport/IdException.h"
 
@@ -161,7 +162,7 @@ TEST_F(Attempt, UnreachableServerIsLoggedWithThePortTheMailGoesTo) {
 }
 
 TEST_F(Attempt, RefusedConnectionIsLoggedWithThePortTheMailGoesTo) {
-    failure = std::make_exception_ptr(EIdSocketError(10061));
+    failure = std::make_exception_ptr(EIdSocketError(platform::SocketError(10061)));
     record.server = "mail.example.org:587";
     try {
         delivery::RunDeliveryAttempt(record, services);

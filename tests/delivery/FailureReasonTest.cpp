@@ -6,6 +6,7 @@
 
 #include "base/CodePage1251.h"
 #include "base/Exception.h"
+#include "platform/SocketError.h"
 #include "platform/Tls.h"
 #include "smtp/IdSMTPException.h"
 #include "transport/IdException.h"
@@ -24,13 +25,13 @@ struct ReasonCase {
 
 TEST(FailureReason, SaysWhyInTheUsersWords) {
     const ReasonCase cases[] = {
-        {"refused with a time limit", std::make_shared<EIdConnectException>(EIdSocketError::MessageOf(10061)),
+        {"refused with a time limit", std::make_shared<EIdConnectException>(EIdSocketError::MessageOf(platform::SocketError(10061))),
          "сервер отказал в соединении: порт закрыт"},
-        {"refused without one", std::make_shared<EIdSocketError>(10061), "сервер отказал в соединении: порт закрыт"},
-        {"no such name", std::make_shared<EIdSocketError>(11001), "имя почтового сервера не найдено"},
-        {"no route", std::make_shared<EIdConnectException>(EIdSocketError::MessageOf(10065)),
+        {"refused without one", std::make_shared<EIdSocketError>(platform::SocketError(10061)), "сервер отказал в соединении: порт закрыт"},
+        {"no such name", std::make_shared<EIdSocketError>(platform::SocketError(11001)), "имя почтового сервера не найдено"},
+        {"no route", std::make_shared<EIdConnectException>(EIdSocketError::MessageOf(platform::SocketError(10065))),
          "почтовый сервер недоступен по сети"},
-        {"reset", std::make_shared<EIdSocketError>(10054), "сервер разорвал соединение"},
+        {"reset", std::make_shared<EIdSocketError>(platform::SocketError(10054)), "сервер разорвал соединение"},
         {"closed", std::make_shared<EIdConnClosedGracefully>(), "сервер разорвал соединение"},
         {"connect time-out", std::make_shared<EIdConnectTimeout>(), "сервер не принял соединение за 4,5 секунды"},
         {"read time-out", std::make_shared<EIdReadTimeout>(), "сервер перестал отвечать"},
@@ -53,10 +54,10 @@ TEST(FailureReason, SaysWhyInTheUsersWords) {
 
 // Where the port is known, the refusal names it rather than leaving the engineer to guess 25.
 TEST(FailureReason, RefusedConnectionNamesThePortWhereItIsKnown) {
-    EXPECT_EQ(base::Cp1251ToUtf8(FailureReason(EIdSocketError(10061), 587)), "сервер отказал в соединении: порт 587 закрыт");
-    EXPECT_EQ(base::Cp1251ToUtf8(FailureReason(EIdConnectException(EIdSocketError::MessageOf(10061)), 25)),
+    EXPECT_EQ(base::Cp1251ToUtf8(FailureReason(EIdSocketError(platform::SocketError(10061)), 587)), "сервер отказал в соединении: порт 587 закрыт");
+    EXPECT_EQ(base::Cp1251ToUtf8(FailureReason(EIdConnectException(EIdSocketError::MessageOf(platform::SocketError(10061))), 25)),
               "сервер отказал в соединении: порт 25 закрыт");
-    EXPECT_EQ(base::Cp1251ToUtf8(FailureReason(EIdSocketError(10054), 587)), "сервер разорвал соединение");
+    EXPECT_EQ(base::Cp1251ToUtf8(FailureReason(EIdSocketError(platform::SocketError(10054)), 587)), "сервер разорвал соединение");
 }
 
 platform::CertificateReport Certificate(platform::CertificateFault fault, std::string detail = "") {

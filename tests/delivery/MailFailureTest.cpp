@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "base/Exception.h"
+#include "platform/SocketError.h"
 #include "smtp/IdSMTPException.h"
 #include "transport/IdException.h"
 #include "transport/IdTLSException.h"
@@ -43,13 +44,13 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"login would go unencrypted", Make<EIdSMTPLoginUnencrypted>(std::string("smtp.example.org")), false},
                     FailureCase{"354 unexpected", Make<EIdProtocolReplyError>(354, std::string("x")), false},
                     FailureCase{"connect timed out", Make<EIdConnectTimeout>(), true},
-                    FailureCase{"refused", Make<EIdSocketError>(10061), true},
+                    FailureCase{"refused", Make<EIdSocketError>(platform::SocketError(10061)), true},
                     FailureCase{"refused within the connect time",
                                 Make<EIdConnectException>(std::string("Socket Error # 10061\r\nConnection refused.")), true},
-                    FailureCase{"reset", Make<EIdSocketError>(10054), true},
-                    FailureCase{"sent to a closed connection", Make<EIdSocketError>(10058), true},
-                    FailureCase{"timed out", Make<EIdSocketError>(10060), true},
-                    FailureCase{"host not found", Make<EIdSocketError>(11001), false},
+                    FailureCase{"reset", Make<EIdSocketError>(platform::SocketError(10054)), true},
+                    FailureCase{"sent to a closed connection", Make<EIdSocketError>(platform::SocketError(10058)), true},
+                    FailureCase{"timed out", Make<EIdSocketError>(platform::SocketError(10060)), true},
+                    FailureCase{"host not found", Make<EIdSocketError>(platform::SocketError(11001)), false},
                     FailureCase{"closed gracefully", Make<EIdConnClosedGracefully>(), true},
                     FailureCase{"read time-out", Make<EIdReadTimeout>(), true},
                     FailureCase{"reply that would not end in time", Make<EIdReplyTimeout>(500), true},

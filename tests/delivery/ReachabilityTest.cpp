@@ -66,29 +66,37 @@ public:
 class Listener {
 public:
     explicit Listener(const std::string& address = "127.0.0.1") {
-        fd_ = platform::SocketOpenTcp(platform::ParseIpAddress(address)->Family);
-        std::string ip;
-        int port = 0;
-        if (fd_ == platform::NoSocket || platform::SocketBind(fd_, address, 0) != 0 ||
-            platform::SocketListen(fd_, 4) != 0 || !platform::SocketLocalAddress(fd_, ip, port)) {
-            throw std::runtime_error("cannot listen on loopback");
-        }
-        port_ = static_cast<std::uint16_t>(port);
+        const platform::Result<platform::SocketId> opened = platform::SocketOpenTcp(platform::ParseIpAddress(address)->Family);
+        if (!opened) throw std::runtime_error("cannot listen on loopback");
+        fd_ = opened.Value();
+        const bool listening = platform::SocketBind(fd_, address, 0) && platform::SocketListen(fd_, 4);
+        const platform::Result<platform::SocketEndpoint> local =
+            listening ? platform::SocketLocalAddress(fd_) : platform::SocketError(platform::sockerr::InvalidArgument);
+        if (!local) throw std::runtime_error("cannot listen on loopback");
+        port_ = static_cast<std::uint16_t>(local.Value().Port);
     }
     ~Listener() { Close(); }
     void Close() {
-        if (fd_ != platform::NoSocket) platform::SocketClose(fd_);
+        if (fd_ != platform::NoSocket) static_cast<void>(platform::SocketClose(fd_));
         fd_ = platform::NoSocket;
     }
     std::uint16_t Port() const { return port_; }
     // Whether a connection came in; if so, whether the peer had already closed it.
     bool Accepted(bool* closedByPeer) const {
-        if (platform::SocketWaitReadable(fd_, 0) != 1) return false;
-        const platform::SocketId conn = platform::SocketAccept(fd_);
-        if (conn == platform::NoSocket) return false;
+        const platform::Result<bool> waiting = platform::SocketWaitReadable(fd_, 0);
+        if (!waiting || !waiting.Value()) return false;
+        const platform::Result<platform::SocketId> accepted = platform::SocketAccept(fd_);
+        if (!accepted) return false;
+        const platform::SocketId conn = accepted.Value();
         char byte;
-        *closedByPeer = platform::SocketWaitReadable(conn, 1000) == 1 && platform::SocketReceive(conn, &byte, 1) == 0;
-        platform::SocketClose(conn);
+        const platform::Result<bool> readable = platform::SocketWaitReadable(conn, 1000);
+        if (readable && readable.Value()) {
+            const platform::Result<std::size_t> n = platform::SocketReceive(conn, &byte, 1);
+            *closedByPeer = n && n.Value() == 0;
+        } else {
+            *closedByPeer = false;
+        }
+        static_cast<void>(platform::SocketClose(conn));
         return true;
     }
 

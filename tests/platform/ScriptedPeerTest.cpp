@@ -18,33 +18,37 @@ using testsupport::ScriptedPeerLimits;
 class RawClient {
 public:
     explicit RawClient(int port) {
-        fd_ = platform::SocketOpenTcp();
-        if (fd_ == platform::NoSocket || platform::SocketConnect(fd_, "127.0.0.1", port) != 0)
-            throw std::runtime_error("connect");
+        const platform::Result<platform::SocketId> opened = platform::SocketOpenTcp();
+        if (opened) fd_ = opened.Value();
+        if (!opened || !platform::SocketConnect(fd_, "127.0.0.1", port)) throw std::runtime_error("connect");
     }
     ~RawClient() { Close(); }
     void Close() {
-        if (fd_ != platform::NoSocket) platform::SocketClose(fd_);
+        if (fd_ != platform::NoSocket) static_cast<void>(platform::SocketClose(fd_));
         fd_ = platform::NoSocket;
     }
     void Send(const std::string& bytes) {
-        ASSERT_EQ(platform::SocketSend(fd_, bytes.data(), bytes.size()), std::int64_t(bytes.size()));
+        const platform::Result<std::size_t> sent = platform::SocketSend(fd_, bytes.data(), bytes.size());
+        ASSERT_TRUE(sent) << sent.Error().Code;
+        ASSERT_EQ(sent.Value(), bytes.size());
     }
     // Everything until the peer closes or it stays quiet for IdleMs.
     std::string ReadToEnd() {
         std::string all;
         char buffer[4096];
-        while (platform::SocketWaitReadable(fd_, IdleMs) > 0) {
-            const std::int64_t n = platform::SocketReceive(fd_, buffer, sizeof buffer);
-            if (n <= 0) break;
-            all.append(buffer, static_cast<std::size_t>(n));
+        while (Readable()) {
+            const platform::Result<std::size_t> n = platform::SocketReceive(fd_, buffer, sizeof buffer);
+            if (!n || n.Value() == 0) break;
+            all.append(buffer, n.Value());
         }
         return all;
     }
     std::string ReadLine() {
         std::string line;
         char c = 0;
-        while (platform::SocketWaitReadable(fd_, IdleMs) > 0 && platform::SocketReceive(fd_, &c, 1) == 1) {
+        while (Readable()) {
+            const platform::Result<std::size_t> n = platform::SocketReceive(fd_, &c, 1);
+            if (!n || n.Value() != 1) break;
             line += c;
             if (c == '\n') break;
         }
@@ -52,6 +56,10 @@ public:
     }
 
 private:
+    bool Readable() const {
+        const platform::Result<bool> readable = platform::SocketWaitReadable(fd_, IdleMs);
+        return readable && readable.Value();
+    }
     // Only a failing peer makes the client wait this long; a loaded machine may pause the peer for seconds.
     static constexpr int IdleMs = 10000;
     testsupport::SocketLibrary library_;

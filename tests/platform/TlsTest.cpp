@@ -33,18 +33,20 @@ using Clock = std::chrono::steady_clock;
 // A socket connected to a port of 127.0.0.1, closed with the object.
 class Connection {
 public:
-    explicit Connection(int port) : socket_(platform::SocketOpenTcp()) {
-        if (socket_ == platform::NoSocket || platform::SocketConnect(socket_, "127.0.0.1", port) != 0)
+    explicit Connection(int port) {
+        const platform::Result<platform::SocketId> opened = platform::SocketOpenTcp();
+        if (opened) socket_ = opened.Value();
+        if (!opened || !platform::SocketConnect(socket_, "127.0.0.1", port))
             throw std::runtime_error("cannot connect to port " + std::to_string(port));
     }
-    ~Connection() { platform::SocketClose(socket_); }
+    ~Connection() { static_cast<void>(platform::SocketClose(socket_)); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     platform::SocketId Socket() const noexcept { return socket_; }
 
 private:
     testsupport::SocketLibrary library_;
-    platform::SocketId socket_;
+    platform::SocketId socket_ = platform::NoSocket;
 };
 
 // What the session gives until the peer's closing notice or the first wait that passes its limit.
@@ -264,9 +266,10 @@ protected:
 
 TEST_P(CertificateName, IsCheckedAgainstTheHost) {
     const NameCase& c = GetParam();
-    const platform::SocketId socket = platform::SocketOpenTcp();
-    ASSERT_NE(socket, platform::NoSocket);
-    ASSERT_EQ(platform::SocketConnect(socket, "127.0.0.1", servers_->at(c.Cert)->Port()), 0);
+    const platform::Result<platform::SocketId> opened = platform::SocketOpenTcp();
+    ASSERT_TRUE(opened);
+    const platform::SocketId socket = opened.Value();
+    ASSERT_TRUE(platform::SocketConnect(socket, "127.0.0.1", servers_->at(c.Cert)->Port()));
     platform::TlsClientSettings settings;
     settings.HostName = c.Host;
     settings.Anchors.Pem = certs_->AuthorityPem();
@@ -279,7 +282,7 @@ TEST_P(CertificateName, IsCheckedAgainstTheHost) {
         EXPECT_EQ(error.Fault(), platform::TlsFault::Certificate) << error.Message();
         EXPECT_EQ(error.Certificate().Fault, platform::CertificateFault::WrongName) << error.Message();
     }
-    platform::SocketClose(socket);
+    static_cast<void>(platform::SocketClose(socket));
 }
 
 INSTANTIATE_TEST_SUITE_P(

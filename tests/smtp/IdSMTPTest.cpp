@@ -278,7 +278,9 @@ TEST(SmtpSession, WithoutEhloIntroducesWithHelo) {
 }
 
 TEST(SmtpSession, NamesItselfByTheHostNameWhenNoNameIsSet) {
-    const std::string name = platform::LocalHostName();
+    const platform::Result<std::string> hostName = platform::LocalHostName();
+    ASSERT_TRUE(hostName);
+    const std::string name = hostName.Value();
     ASSERT_FALSE(name.empty());
     testsupport::ScriptedPeer peer("S: 220 ready\nC: EHLO " + name + "\nS: 250 ok\n!eof\n");
     {

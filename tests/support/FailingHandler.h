@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/SocketError.h"
 #include "transport/IdException.h"
 #include "transport/IdIOHandler.h"
 
@@ -39,7 +40,7 @@ public:
         Receive next = Receives.front();
         Receives.pop_front();
         if (next.Error != 0) {
-            lastError_ = next.Error;
+            lastError_ = platform::SocketError(next.Error);
             return -1;
         }
         const std::size_t n = std::min(next.Bytes.size(), static_cast<std::size_t>(count));
@@ -50,18 +51,18 @@ public:
     std::int64_t SendBytes(const void* buffer, std::int64_t count) override {
         const int call = sends_++;
         if (FailSendsFrom >= 0 && call >= FailSendsFrom) {
-            lastError_ = SendError;
+            lastError_ = platform::SocketError(SendError);
             return -1;
         }
         const std::size_t n = std::min(MaxSend, static_cast<std::size_t>(count));
         Sent.append(static_cast<const char*>(buffer), n);
         return static_cast<std::int64_t>(n);
     }
-    int LastError() const override { return lastError_; }
+    const platform::SysError& LastError() const override { return lastError_; }
 
 private:
     bool open_ = false;
-    int lastError_ = 0;
+    platform::SysError lastError_;
     int sends_ = 0;
 };
 

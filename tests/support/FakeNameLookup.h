@@ -14,11 +14,11 @@ public:
     std::map<std::string, std::vector<std::string>> Addresses;
     mutable int Lookups = 0;
 
-    platform::NameLookupResult Lookup(const std::string& name) const override {
+    platform::Result<std::vector<std::string>> Lookup(const std::string& name) const override {
         ++Lookups;
         const auto found = Addresses.find(name);
-        if (found == Addresses.end()) return {platform::sockerr::HostNotFound, {}};
-        return {0, found->second};
+        if (found == Addresses.end()) return platform::SocketError(platform::sockerr::HostNotFound);
+        return found->second;
     }
 };
 

@@ -42,23 +42,27 @@ ScriptedPeer::ScriptedPeer(std::string_view transcript, ScriptedPeerLimits limit
         throw std::invalid_argument("bad transcript:\n" + all);
     }
     const auto family = platform::ParseIpAddress(address);
-    listener_ = platform::SocketOpenTcp(family ? family->Family : platform::IpFamily::V4);
-    if (listener_ == platform::NoSocket) throw std::runtime_error("scripted peer: no socket");
-    std::string ip;
-    if (platform::SocketBind(listener_, address, 0) != 0 || platform::SocketListen(listener_, 16) != 0 ||
-        !platform::SocketLocalAddress(listener_, ip, port_)) {
-        const int error = platform::LastSocketError();
-        platform::SocketClose(listener_);
-        throw std::runtime_error("scripted peer: cannot listen: error " + std::to_string(error));
+    const platform::Result<platform::SocketId> listener =
+        platform::SocketOpenTcp(family ? family->Family : platform::IpFamily::V4);
+    if (!listener) throw std::runtime_error("scripted peer: no socket");
+    listener_ = listener.Value();
+    platform::Result<void> listening = platform::SocketBind(listener_, address, 0);
+    if (listening) listening = platform::SocketListen(listener_, 16);
+    const platform::Result<platform::SocketEndpoint> local =
+        listening ? platform::SocketLocalAddress(listener_) : platform::Result<platform::SocketEndpoint>(listening.Error());
+    if (!local) {
+        static_cast<void>(platform::SocketClose(listener_));
+        throw std::runtime_error("scripted peer: cannot listen: error " + std::to_string(local.Error().Code));
     }
+    port_ = local.Value().Port;
     thread_ = std::thread([this] { Run(); });
 }
 
 ScriptedPeer::~ScriptedPeer() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
-    if (client_ != platform::NoSocket) platform::SocketClose(client_);
-    if (listener_ != platform::NoSocket) platform::SocketClose(listener_);
+    if (client_ != platform::NoSocket) static_cast<void>(platform::SocketClose(client_));
+    if (listener_ != platform::NoSocket) static_cast<void>(platform::SocketClose(listener_));
 }
 
 std::string ScriptedPeer::Finish(int limitMs) {
@@ -207,10 +211,11 @@ void ScriptedPeer::Run() {
 bool ScriptedPeer::AcceptClient() {
     const auto deadline = Clock::now() + std::chrono::milliseconds(limits_.AcceptMs);
     while (!Stopped()) {
-        const int rc = platform::SocketWaitReadable(listener_, std::min(SliceMs, MsLeft(deadline)));
-        if (rc > 0) {
-            client_ = platform::SocketAccept(listener_);
-            if (client_ != platform::NoSocket) {
+        const platform::Result<bool> waiting = platform::SocketWaitReadable(listener_, std::min(SliceMs, MsLeft(deadline)));
+        if (waiting && waiting.Value()) {
+            const platform::Result<platform::SocketId> accepted = platform::SocketAccept(listener_);
+            if (accepted) {
+                client_ = accepted.Value();
                 std::lock_guard<std::mutex> guard(mutex_);
                 ++connections_;
                 return true;
@@ -224,13 +229,13 @@ bool ScriptedPeer::AcceptClient() {
 void ScriptedPeer::CloseClient(bool reset) {
     if (client_ == platform::NoSocket) return;
     if (reset) {
-        platform::SocketResetOnClose(client_);
+        static_cast<void>(platform::SocketResetOnClose(client_));
     } else {
         // Take in what the client already sent, so that the close is a plain end and not a reset.
         while (ReadSome(0) == 1) {
         }
     }
-    platform::SocketClose(client_);
+    static_cast<void>(platform::SocketClose(client_));
     client_ = platform::NoSocket;
 }
 
@@ -240,12 +245,12 @@ bool ScriptedPeer::SendAll(std::string_view bytes, const Step& step) {
         return false;
     }
     while (!bytes.empty()) {
-        const std::int64_t n = platform::SocketSend(client_, bytes.data(), bytes.size());
-        if (n < 0) {
-            Fail(step, "cannot send: error " + std::to_string(platform::LastSocketError()));
+        const platform::Result<std::size_t> n = platform::SocketSend(client_, bytes.data(), bytes.size());
+        if (!n) {
+            Fail(step, "cannot send: error " + std::to_string(n.Error().Code));
             return false;
         }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+        bytes.remove_prefix(n.Value());
     }
     return true;
 }
@@ -254,17 +259,17 @@ int ScriptedPeer::ReadSome(int limitMs) {
     if (client_ == platform::NoSocket) return 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
     do {
-        const int rc = platform::SocketWaitReadable(client_, std::min(SliceMs, MsLeft(deadline)));
-        if (rc > 0) {
+        const platform::Result<bool> readable = platform::SocketWaitReadable(client_, std::min(SliceMs, MsLeft(deadline)));
+        if (readable && readable.Value()) {
             char buffer[65536];
-            const std::int64_t n = platform::SocketReceive(client_, buffer, sizeof buffer);
-            if (n > 0) {
-                pending_.append(buffer, static_cast<std::size_t>(n));
+            const platform::Result<std::size_t> n = platform::SocketReceive(client_, buffer, sizeof buffer);
+            if (n && n.Value() > 0) {
+                pending_.append(buffer, n.Value());
                 std::lock_guard<std::mutex> guard(mutex_);
-                received_.append(buffer, static_cast<std::size_t>(n));
+                received_.append(buffer, n.Value());
                 return 1;
             }
-            if (n == 0 || platform::LastSocketError() != platform::sockerr::WouldBlock) return 0;
+            if (n || n.Error().Code != platform::sockerr::WouldBlock) return 0;
         }
     } while (!Stopped() && MsLeft(deadline) > 0);
     return -1;
@@ -395,17 +400,19 @@ bool ScriptedPeer::Flood(const Step& step) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
     std::size_t at = 0;
     // Sends never block, so that the limit and a stop are seen while the client reads nothing.
-    platform::SocketSetNonBlocking(client_, true);
+    static_cast<void>(platform::SocketSetNonBlocking(client_, true));
     bool ok = !Stopped();
     while (ok && !Stopped() && MsLeft(deadline) > 0) {
         if (gapMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
-        if (platform::SocketWaitWritable(client_, std::min(SliceMs, MsLeft(deadline))) <= 0) continue;
-        const std::int64_t n = platform::SocketSend(client_, line.data() + at, std::min(piece, line.size() - at));
-        if (n > 0) {
-            at = (at + static_cast<std::size_t>(n)) % line.size();
+        const platform::Result<bool> writable = platform::SocketWaitWritable(client_, std::min(SliceMs, MsLeft(deadline)));
+        if (!writable || !writable.Value()) continue;
+        const platform::Result<std::size_t> n =
+            platform::SocketSend(client_, line.data() + at, std::min(piece, line.size() - at));
+        if (n && n.Value() > 0) {
+            at = (at + n.Value()) % line.size();
             continue;
         }
-        const int error = platform::LastSocketError();
+        const int error = n ? platform::sockerr::WouldBlock : n.Error().Code;
         namespace se = platform::sockerr;
         if (error == se::Shutdown || error == se::ConnectionReset || error == se::ConnectionAborted) break;  // gone
         if (error != se::WouldBlock && error != se::Interrupted) {
@@ -413,7 +420,7 @@ bool ScriptedPeer::Flood(const Step& step) {
             ok = false;
         }
     }
-    platform::SocketSetNonBlocking(client_, false);
+    static_cast<void>(platform::SocketSetNonBlocking(client_, false));
     return ok && !Stopped();
 }
 

@@ -21,20 +21,24 @@ std::int64_t NowMs() {
 
 TcpRelay::TcpRelay(int serverPort, std::int64_t afterClientBytes, Fault fault)
     : serverPort_(serverPort), cutAfter_(afterClientBytes), fault_(fault) {
-    listener_ = platform::SocketOpenTcp();
-    std::string address;
-    if (listener_ == NoSocket || platform::SocketBind(listener_, "127.0.0.1", 0) != 0 ||
-        platform::SocketListen(listener_, 4) != 0 || !platform::SocketLocalAddress(listener_, address, port_)) {
-        if (listener_ != NoSocket) platform::SocketClose(listener_);
+    const platform::Result<SocketId> listener = platform::SocketOpenTcp();
+    if (!listener) throw std::runtime_error("relay: cannot listen");
+    listener_ = listener.Value();
+    const bool listening = platform::SocketBind(listener_, "127.0.0.1", 0) && platform::SocketListen(listener_, 4);
+    const platform::Result<platform::SocketEndpoint> local =
+        listening ? platform::SocketLocalAddress(listener_) : platform::SocketError(platform::sockerr::InvalidArgument);
+    if (!local) {
+        static_cast<void>(platform::SocketClose(listener_));
         throw std::runtime_error("relay: cannot listen");
     }
+    port_ = local.Value().Port;
     thread_ = std::thread([this] { Run(); });
 }
 
 TcpRelay::~TcpRelay() {
     stop_ = true;
     thread_.join();
-    platform::SocketClose(listener_);
+    static_cast<void>(platform::SocketClose(listener_));
 }
 
 std::string TcpRelay::ClientBytes() const {
@@ -50,28 +54,29 @@ std::string TcpRelay::ServerBytes() const {
 void TcpRelay::Pump(SocketId from, SocketId to, std::string& record, bool fromClient) {
     char buffer[65536];
     while (!stop_ && !ended_) {
-        const int ready = platform::SocketWaitReadable(from, SliceMs);
-        if (ready < 0) break;
-        if (ready == 0) {
+        const platform::Result<bool> ready = platform::SocketWaitReadable(from, SliceMs);
+        if (!ready) break;
+        if (!ready.Value()) {
             if (NowMs() - lastActivityMs_ > IdleLimit.count()) break;
             continue;
         }
-        const std::int64_t n = platform::SocketReceive(from, buffer, sizeof buffer);
-        if (n <= 0) {
-            platform::SocketShutdownSend(to);
+        const platform::Result<std::size_t> received = platform::SocketReceive(from, buffer, sizeof buffer);
+        if (!received || received.Value() == 0) {
+            static_cast<void>(platform::SocketShutdownSend(to));
             return;
         }
+        const std::size_t n = received.Value();
         lastActivityMs_ = NowMs();
         std::size_t recorded;
         {
             std::lock_guard<std::mutex> guard(mutex_);
-            record.append(buffer, static_cast<std::size_t>(n));
+            record.append(buffer, n);
             recorded = record.size();
         }
-        for (std::int64_t sent = 0; sent < n;) {
-            const std::int64_t m = platform::SocketSend(to, buffer + sent, static_cast<std::size_t>(n - sent));
-            if (m <= 0) return;
-            sent += m;
+        for (std::size_t sent = 0; sent < n;) {
+            const platform::Result<std::size_t> m = platform::SocketSend(to, buffer + sent, n - sent);
+            if (!m || m.Value() == 0) return;
+            sent += m.Value();
         }
         if (fromClient && cutAfter_ >= 0 && static_cast<std::int64_t>(recorded) >= cutAfter_) {
             cut_ = true;
@@ -89,26 +94,29 @@ void TcpRelay::Run() {
     SocketId client = NoSocket;
     for (auto waited = std::chrono::milliseconds(0); client == NoSocket && !stop_ && waited < IdleLimit;
          waited += std::chrono::milliseconds(SliceMs)) {
-        if (platform::SocketWaitReadable(listener_, SliceMs) == 1) client = platform::SocketAccept(listener_);
+        const platform::Result<bool> waiting = platform::SocketWaitReadable(listener_, SliceMs);
+        if (!waiting || !waiting.Value()) continue;
+        if (const platform::Result<SocketId> accepted = platform::SocketAccept(listener_)) client = accepted.Value();
     }
     if (client == NoSocket) return;
-    const SocketId server = platform::SocketOpenTcp();
-    if (server == NoSocket || platform::SocketConnect(server, "127.0.0.1", serverPort_) != 0) {
-        if (server != NoSocket) platform::SocketClose(server);
-        platform::SocketClose(client);
+    const platform::Result<SocketId> opened = platform::SocketOpenTcp();
+    if (!opened || !platform::SocketConnect(opened.Value(), "127.0.0.1", serverPort_)) {
+        if (opened) static_cast<void>(platform::SocketClose(opened.Value()));
+        static_cast<void>(platform::SocketClose(client));
         return;
     }
+    const SocketId server = opened.Value();
     lastActivityMs_ = NowMs();
     // One thread a way: the platform waits on one socket at a time.
     std::thread down([&] { Pump(server, client, fromServer_, false); });
     Pump(client, server, fromClient_, true);
     down.join();
     if (cut_ && fault_ == Fault::Cut) {
-        platform::SocketResetOnClose(client);
-        platform::SocketResetOnClose(server);
+        static_cast<void>(platform::SocketResetOnClose(client));
+        static_cast<void>(platform::SocketResetOnClose(server));
     }
-    platform::SocketClose(client);
-    platform::SocketClose(server);
+    static_cast<void>(platform::SocketClose(client));
+    static_cast<void>(platform::SocketClose(server));
 }
 
 }  // namespace support

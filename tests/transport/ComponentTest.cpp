@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/SocketError.h"
 #include "transport/IdComponent.h"
 #include "transport/IdException.h"
 #include "transport/IdStack.h"
@@ -95,7 +96,7 @@ TEST(SocketError, TheMessageIsTheCodeLineAndItsText) {
         {4242, "Socket Error # 4242\r\n"},
     };
     for (const Case& c : cases) {
-        const EIdSocketError error(c.Code);
+        const EIdSocketError error(platform::SocketError(c.Code));
         EXPECT_EQ(error.Message(), c.Message);
         EXPECT_EQ(error.ErrorCode(), c.Code);
     }

@@ -75,29 +75,32 @@ bool ReadAddress(const sockaddr* address, socklen_t length, std::string& ip, int
     return true;
 }
 
-NameLookupResult ResolveAll(const std::string& name) {
-    if (!UsableName(name)) return {sockerr::HostNotFound, {}};
+Result<SocketEndpoint> ReadEndpoint(const SocketAddress& address) {
+    SocketEndpoint endpoint;
+    if (!ReadAddress(address.Get(), address.Length, endpoint.IP, endpoint.Port))
+        return SocketError(sockerr::AddressFamilyNotSupported);
+    return endpoint;
+}
+
+Result<std::vector<std::string>> ResolveAll(const std::string& name) {
+    if (!UsableName(name)) return SocketError(sockerr::HostNotFound);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     const int rc = getaddrinfo(name.c_str(), nullptr, &hints, &found);
     const std::unique_ptr<addrinfo, AddrInfoFree> list(found);
-    NameLookupResult result;
-    if (rc != 0 || found == nullptr) {
-        constexpr int TryAgain = 11002;  // a name server that did not answer, in Winsock's numbers as all the codes here
-        result.Error = rc == EAI_AGAIN ? TryAgain : sockerr::HostNotFound;
-        return result;
-    }
+    // A name server that did not answer is another failure than an unknown name.
+    if (rc != 0 || found == nullptr) return SocketError(rc == EAI_AGAIN ? sockerr::TryAgain : sockerr::HostNotFound);
+    std::vector<std::string> addresses;
     for (const addrinfo* ai = found; ai != nullptr; ai = ai->ai_next) {
         std::string ip;
         int port = 0;
         if (!ReadAddress(ai->ai_addr, static_cast<socklen_t>(ai->ai_addrlen), ip, port)) continue;
-        if (std::find(result.Addresses.begin(), result.Addresses.end(), ip) == result.Addresses.end())
-            result.Addresses.push_back(ip);
+        if (std::find(addresses.begin(), addresses.end(), ip) == addresses.end()) addresses.push_back(ip);
     }
-    if (result.Addresses.empty()) result.Error = sockerr::HostNotFound;
-    return result;
+    if (addresses.empty()) return SocketError(sockerr::HostNotFound);
+    return addresses;
 }
 
 }  // namespace platform::internal

@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Socket.h"
 
@@ -28,8 +29,10 @@ struct SocketAddress {
 bool MakeAddress(std::string_view ip, int port, SocketAddress& address);
 // False for an address of another family.
 bool ReadAddress(const sockaddr* address, socklen_t length, std::string& ip, int& port);
+// The address a socket call filled in; AddressFamilyNotSupported for another family.
+Result<SocketEndpoint> ReadEndpoint(const SocketAddress& address);
 // The system's resolver, every address of both families in its order; on Windows only once the
 // socket library is started.
-NameLookupResult ResolveAll(const std::string& name);
+Result<std::vector<std::string>> ResolveAll(const std::string& name);
 
 }  // namespace platform::internal

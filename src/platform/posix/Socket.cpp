@@ -25,9 +25,6 @@ namespace platform {
 namespace {
 
 using internal::MakeAddress;
-using internal::ReadAddress;
-
-thread_local int tLastError = 0;
 
 int MapErrno(int error) {
     switch (error) {
@@ -78,43 +75,35 @@ int MapErrno(int error) {
     }
 }
 
-int Fail() {
-    tLastError = MapErrno(errno);
-    return -1;
-}
+// The failed call's errno in the Winsock numbering, with its text.
+SysError Fail() { return SocketError(MapErrno(errno)); }
 
 class PosixNameLookup final : public NameLookup {
 public:
-    NameLookupResult Lookup(const std::string& name) const override {
+    Result<std::vector<std::string>> Lookup(const std::string& name) const override {
         return internal::ResolveAll(name);
     }
 };
 
 }  // namespace
 
-int LastSocketError() { return tLastError; }
-
-SocketId SocketOpenTcp(IpFamily family) {
+Result<SocketId> SocketOpenTcp(IpFamily family) {
     const int fd = socket(family == IpFamily::V6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-    return fd < 0 ? Fail() : fd;
+    if (fd < 0) return Fail();
+    return SocketId{fd};
 }
 
-int SocketBind(SocketId socket, std::string_view ip, int port) {
+Result<void> SocketBind(SocketId socket, std::string_view ip, int port) {
     internal::SocketAddress address;
-    if (!MakeAddress(ip, port, address)) {
-        tLastError = sockerr::AddressNotAvailable;
-        return -1;
-    }
-    return bind(socket, address.Get(), address.Length) < 0 ? Fail() : 0;
+    if (!MakeAddress(ip, port, address)) return SocketError(sockerr::AddressNotAvailable);
+    if (bind(socket, address.Get(), address.Length) < 0) return Fail();
+    return {};
 }
 
-int SocketConnect(SocketId socket, std::string_view ip, int port) {
+Result<void> SocketConnect(SocketId socket, std::string_view ip, int port) {
     internal::SocketAddress address;
-    if (!MakeAddress(ip, port, address)) {
-        tLastError = sockerr::AddressNotAvailable;
-        return -1;
-    }
-    if (connect(socket, address.Get(), address.Length) == 0) return 0;
+    if (!MakeAddress(ip, port, address)) return SocketError(sockerr::AddressNotAvailable);
+    if (connect(socket, address.Get(), address.Length) == 0) return {};
     if (errno != EINTR) return Fail();
     // An interrupted connect goes on in the background; wait for its outcome like a blocking one.
     pollfd p{static_cast<int>(socket), POLLOUT, 0};
@@ -122,48 +111,49 @@ int SocketConnect(SocketId socket, std::string_view ip, int port) {
     int error = 0;
     socklen_t length = sizeof error;
     if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) < 0) return Fail();
-    if (error == 0) return 0;
+    if (error == 0) return {};
     errno = error;
     return Fail();
 }
 
-int SocketSetNoDelay(SocketId socket) {
+Result<void> SocketSetNoDelay(SocketId socket) {
     const int on = 1;
-    return setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) < 0 ? Fail() : 0;
+    if (setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) < 0) return Fail();
+    return {};
 }
 
 namespace {
 
-// 1 when the event came, 0 when the limit passed first, -1 on failure.
-int WaitFor(SocketId socket, short event, int limitMs) {
+// True when the event came, false when the limit passed first.
+Result<bool> WaitFor(SocketId socket, short event, int limitMs) {
     pollfd p{static_cast<int>(socket), event, 0};
     const int rc = posix::RetryInterrupted(posix::Deadline(limitMs), [&](int leftMs) { return poll(&p, 1, leftMs); });
     if (rc < 0) return Fail();
-    if (rc > 0 && (p.revents & POLLNVAL) != 0) return tLastError = sockerr::NotSocket, -1;
-    return rc > 0 ? 1 : 0;
+    if (rc > 0 && (p.revents & POLLNVAL) != 0) return SocketError(sockerr::NotSocket);
+    return rc > 0;
 }
 
 // Another thread may stop the wait (WaitStopScope): it goes in slices then.
-int WaitStoppable(SocketId socket, short event, int limitMs) {
-    return WaitInSlices(limitMs, [socket, event](int ms) { return WaitFor(socket, event, ms); }, [] {
-        tLastError = sockerr::Interrupted;
-        return -1;
-    });
+Result<bool> WaitStoppable(SocketId socket, short event, int limitMs) {
+    return WaitInSlices(limitMs, [socket, event](int ms) { return WaitFor(socket, event, ms); },
+                        [] { return Result<bool>(SocketError(sockerr::Interrupted)); });
 }
 
 }  // namespace
 
-int SocketWaitReadable(SocketId socket, int limitMs) { return WaitStoppable(socket, POLLIN, limitMs); }
+Result<bool> SocketWaitReadable(SocketId socket, int limitMs) { return WaitStoppable(socket, POLLIN, limitMs); }
 
-std::int64_t SocketReceive(SocketId socket, void* buffer, std::size_t count) {
+Result<std::size_t> SocketReceive(SocketId socket, void* buffer, std::size_t count) {
     const ssize_t n = posix::RetryInterrupted([&] { return recv(socket, buffer, count, 0); });
-    return n >= 0 ? n : Fail();
+    if (n < 0) return Fail();
+    return static_cast<std::size_t>(n);
 }
 
-std::int64_t SocketSend(SocketId socket, const void* buffer, std::size_t count) {
+Result<std::size_t> SocketSend(SocketId socket, const void* buffer, std::size_t count) {
     // MSG_NOSIGNAL: a closed peer must give an error code, not end the process.
     const ssize_t n = posix::RetryInterrupted([&] { return send(socket, buffer, count, MSG_NOSIGNAL); });
-    return n >= 0 ? n : Fail();
+    if (n < 0) return Fail();
+    return static_cast<std::size_t>(n);
 }
 
 namespace {
@@ -178,7 +168,7 @@ std::int64_t TakenByPeer(SocketId socket, std::int64_t handed) {
 
 }  // namespace
 
-int SocketSendAll(SocketId socket, const void* buffer, std::size_t count, int limitMs, SendProgress& progress) {
+Result<void> SocketSendAll(SocketId socket, const void* buffer, std::size_t count, int limitMs, SendProgress& progress) {
     using Clock = std::chrono::steady_clock;
     const char* bytes = static_cast<const char*>(buffer);
     while (count > 0) {
@@ -206,41 +196,47 @@ int SocketSendAll(SocketId socket, const void* buffer, std::size_t count, int li
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(
                                   progress.TakenAt + std::chrono::milliseconds(limitMs) - now)
                                   .count();
-            if (left <= 0) {
-                tLastError = sockerr::WouldBlock;
-                return -1;
-            }
+            if (left <= 0) return SocketError(sockerr::WouldBlock);
             wait = static_cast<int>(std::min<std::int64_t>(left, 250));
         }
-        if (WaitStoppable(socket, POLLOUT, wait) < 0) return -1;
+        if (const Result<bool> room = WaitStoppable(socket, POLLOUT, wait); !room) return room.Error();
     }
-    return 0;
+    return {};
 }
 
-int SocketShutdownSend(SocketId socket) { return shutdown(socket, SHUT_WR) < 0 ? Fail() : 0; }
+namespace {
 
-int SocketInterrupt(SocketId socket) { return shutdown(socket, SHUT_RDWR) < 0 ? Fail() : 0; }
+Result<void> Done(int rc) {
+    if (rc < 0) return Fail();
+    return {};
+}
 
-int SocketClose(SocketId socket) { return close(socket) < 0 ? Fail() : 0; }
+}  // namespace
 
-bool SocketLocalAddress(SocketId socket, std::string& ip, int& port) {
+Result<void> SocketShutdownSend(SocketId socket) { return Done(shutdown(socket, SHUT_WR)); }
+
+Result<void> SocketInterrupt(SocketId socket) { return Done(shutdown(socket, SHUT_RDWR)); }
+
+Result<void> SocketClose(SocketId socket) { return Done(close(socket)); }
+
+Result<SocketEndpoint> SocketLocalAddress(SocketId socket) {
     internal::SocketAddress address;
     address.Length = sizeof address.Storage;
-    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address.Storage), &address.Length) < 0) return Fail(), false;
-    return ReadAddress(address.Get(), address.Length, ip, port);
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address.Storage), &address.Length) < 0) return Fail();
+    return internal::ReadEndpoint(address);
 }
 
-bool SocketPeerAddress(SocketId socket, std::string& ip, int& port) {
+Result<SocketEndpoint> SocketPeerAddress(SocketId socket) {
     internal::SocketAddress address;
     address.Length = sizeof address.Storage;
-    if (getpeername(socket, reinterpret_cast<sockaddr*>(&address.Storage), &address.Length) < 0) return Fail(), false;
-    return ReadAddress(address.Get(), address.Length, ip, port);
+    if (getpeername(socket, reinterpret_cast<sockaddr*>(&address.Storage), &address.Length) < 0) return Fail();
+    return internal::ReadEndpoint(address);
 }
 
-std::string LocalHostName() {
+Result<std::string> LocalHostName() {
     char name[HOST_NAME_MAX + 1] = {};
-    if (gethostname(name, sizeof name - 1) < 0) return std::string();
-    return name;
+    if (gethostname(name, sizeof name - 1) < 0) return Fail();
+    return std::string(name);
 }
 
 const NameLookup& SystemNameLookup() {
@@ -248,26 +244,26 @@ const NameLookup& SystemNameLookup() {
     return lookup;
 }
 
-int SocketListen(SocketId socket, int backlog) { return listen(static_cast<int>(socket), backlog) < 0 ? Fail() : 0; }
+Result<void> SocketListen(SocketId socket, int backlog) { return Done(listen(static_cast<int>(socket), backlog)); }
 
-SocketId SocketAccept(SocketId listener) {
+Result<SocketId> SocketAccept(SocketId listener) {
     const int fd = posix::RetryInterrupted([&] { return accept4(static_cast<int>(listener), nullptr, nullptr, SOCK_CLOEXEC); });
-    return fd >= 0 ? fd : Fail();
+    if (fd < 0) return Fail();
+    return SocketId{fd};
 }
 
-int SocketSetNonBlocking(SocketId socket, bool nonBlocking) {
+Result<void> SocketSetNonBlocking(SocketId socket, bool nonBlocking) {
     const int fd = static_cast<int>(socket);
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0) return Fail();
-    return fcntl(fd, F_SETFL, nonBlocking ? flags | O_NONBLOCK : flags & ~O_NONBLOCK) < 0 ? Fail() : 0;
+    return Done(fcntl(fd, F_SETFL, nonBlocking ? flags | O_NONBLOCK : flags & ~O_NONBLOCK));
 }
 
+Result<bool> SocketWaitWritable(SocketId socket, int limitMs) { return WaitStoppable(socket, POLLOUT, limitMs); }
 
-int SocketWaitWritable(SocketId socket, int limitMs) { return WaitStoppable(socket, POLLOUT, limitMs); }
-
-int SocketResetOnClose(SocketId socket) {
+Result<void> SocketResetOnClose(SocketId socket) {
     const linger abort{1, 0};
-    return setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_LINGER, &abort, sizeof abort) < 0 ? Fail() : 0;
+    return Done(setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_LINGER, &abort, sizeof abort));
 }
 
 }  // namespace platform

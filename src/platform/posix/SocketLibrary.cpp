@@ -3,7 +3,7 @@
 namespace platform {
 
 // Linux sockets need no library start.
-bool SocketLibraryStart() { return true; }
+Result<void> SocketLibraryStart() { return {}; }
 void SocketLibraryStop() {}
 
 }  // namespace platform

@@ -62,8 +62,8 @@ bool PassesFirstBytes(SocketLink& link, const char* data, std::size_t size) {
     if (verdict == internal::FirstBytes::Tls) return true;
     std::string text(data, size);
     char more[256];
-    const std::int64_t n = SocketReceive(link.Socket, more, sizeof more);
-    if (n > 0) text.append(more, static_cast<std::size_t>(n));
+    const Result<std::size_t> n = SocketReceive(link.Socket, more, sizeof more);
+    if (n) text.append(more, n.Value());
     link.PlainText = internal::PlainTextExcerpt(text);
     return false;
 }
@@ -71,22 +71,22 @@ bool PassesFirstBytes(SocketLink& link, const char* data, std::size_t size) {
 int LinkWrite(BIO* bio, const char* data, int length) {
     auto* link = static_cast<SocketLink*>(BIO_get_data(bio));
     BIO_clear_retry_flags(bio);
-    const std::int64_t n = SocketSend(link->Socket, data, static_cast<std::size_t>(length));
-    if (n >= 0) return static_cast<int>(n);
-    if (LastSocketError() == sockerr::WouldBlock) BIO_set_retry_write(bio);
-    else link->Error = LastSocketError();
+    const Result<std::size_t> n = SocketSend(link->Socket, data, static_cast<std::size_t>(length));
+    if (n) return static_cast<int>(n.Value());
+    if (n.Error().Code == sockerr::WouldBlock) BIO_set_retry_write(bio);
+    else link->Error = n.Error().Code;
     return -1;
 }
 
 int LinkRead(BIO* bio, char* buffer, int length) {
     auto* link = static_cast<SocketLink*>(BIO_get_data(bio));
     BIO_clear_retry_flags(bio);
-    const std::int64_t n = SocketReceive(link->Socket, buffer, static_cast<std::size_t>(length));
-    if (n > 0) return PassesFirstBytes(*link, buffer, static_cast<std::size_t>(n)) ? static_cast<int>(n) : -1;
-    if (n == 0) link->Ended = true;
-    else if (LastSocketError() == sockerr::WouldBlock) BIO_set_retry_read(bio);
-    else link->Error = LastSocketError();
-    return n == 0 ? 0 : -1;
+    const Result<std::size_t> n = SocketReceive(link->Socket, buffer, static_cast<std::size_t>(length));
+    if (n && n.Value() > 0) return PassesFirstBytes(*link, buffer, n.Value()) ? static_cast<int>(n.Value()) : -1;
+    if (n) link->Ended = true;
+    else if (n.Error().Code == sockerr::WouldBlock) BIO_set_retry_read(bio);
+    else link->Error = n.Error().Code;
+    return n ? 0 : -1;
 }
 
 long LinkControl(BIO*, int command, long, void*) {

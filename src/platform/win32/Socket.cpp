@@ -19,11 +19,16 @@ namespace platform {
 namespace {
 
 using internal::MakeAddress;
-using internal::ReadAddress;
 
 SOCKET S(SocketId socket) { return static_cast<SOCKET>(socket); }
 
-int Fail() { return -1; }  // Winsock keeps the code for WSAGetLastError
+// The failed call's code, Winsock's own numbering, with its text.
+SysError Fail() { return SocketError(WSAGetLastError()); }
+
+Result<void> Done(int rc) {
+    if (rc == SOCKET_ERROR) return Fail();
+    return {};
+}
 
 // Winsock has no way to wake a connect blocked in another thread but closing the socket, and
 // that frees the handle for reuse under the waiting call. So a connect waits on two events: its
@@ -72,7 +77,7 @@ SocketStates& States() {
 // For the calls that may come before any component started the library.
 class ScopedLibrary {
 public:
-    ScopedLibrary() { started_ = SocketLibraryStart(); }
+    ScopedLibrary() { started_ = SocketLibraryStart().Ok(); }
     ~ScopedLibrary() {
         if (started_) SocketLibraryStop();
     }
@@ -85,7 +90,7 @@ private:
 
 class WinsockNameLookup final : public NameLookup {
 public:
-    NameLookupResult Lookup(const std::string& name) const override {
+    Result<std::vector<std::string>> Lookup(const std::string& name) const override {
         const ScopedLibrary library;
         return internal::ResolveAll(name);
     }
@@ -95,46 +100,37 @@ int ClampedCount(std::size_t count) { return count > INT_MAX ? INT_MAX : static_
 
 }  // namespace
 
-bool SocketLibraryStart() {
+Result<void> SocketLibraryStart() {
     WSADATA data{};
-    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    // The start gives its code itself; WSAGetLastError needs a started library.
+    if (const int rc = WSAStartup(MAKEWORD(2, 2), &data); rc != 0) return SocketError(rc);
+    return {};
 }
 
 void SocketLibraryStop() { WSACleanup(); }
 
-int LastSocketError() { return WSAGetLastError(); }
-
-SocketId SocketOpenTcp(IpFamily family) {
+Result<SocketId> SocketOpenTcp(IpFamily family) {
     // Not inherited: a child process must not keep our connection open.
     const SOCKET s = WSASocketW(family == IpFamily::V6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-    return s == INVALID_SOCKET ? NoSocket : static_cast<SocketId>(s);
+    if (s == INVALID_SOCKET) return Fail();
+    return static_cast<SocketId>(s);
 }
 
-int SocketBind(SocketId socket, std::string_view ip, int port) {
+Result<void> SocketBind(SocketId socket, std::string_view ip, int port) {
     internal::SocketAddress address;
-    if (!MakeAddress(ip, port, address)) {
-        WSASetLastError(sockerr::AddressNotAvailable);
-        return -1;
-    }
-    return bind(S(socket), address.Get(), address.Length) == SOCKET_ERROR ? Fail() : 0;
+    if (!MakeAddress(ip, port, address)) return SocketError(sockerr::AddressNotAvailable);
+    return Done(bind(S(socket), address.Get(), address.Length));
 }
 
-int SocketConnect(SocketId socket, std::string_view ip, int port) {
+Result<void> SocketConnect(SocketId socket, std::string_view ip, int port) {
     internal::SocketAddress address;
-    if (!MakeAddress(ip, port, address)) {
-        WSASetLastError(sockerr::AddressNotAvailable);
-        return -1;
-    }
-    if (States().NonBlocking(socket)) {
-        return connect(S(socket), address.Get(), address.Length) == SOCKET_ERROR ? Fail()
-                                                                                                             : 0;
-    }
+    if (!MakeAddress(ip, port, address)) return SocketError(sockerr::AddressNotAvailable);
+    if (States().NonBlocking(socket)) return Done(connect(S(socket), address.Get(), address.Length));
     const HANDLE wake = States().WakeEvent(socket);
     const WSAEVENT done = WSACreateEvent();
     if (wake == nullptr || done == WSA_INVALID_EVENT) {
         if (done != WSA_INVALID_EVENT) WSACloseEvent(done);
-        WSASetLastError(sockerr::NoBuffers);
-        return -1;
+        return SocketError(sockerr::NoBuffers);
     }
     int error = 0;
     if (WaitForSingleObject(wake, 0) == WAIT_OBJECT_0) {
@@ -162,47 +158,43 @@ int SocketConnect(SocketId socket, std::string_view ip, int port) {
         ioctlsocket(S(socket), FIONBIO, &blocking);
     }
     WSACloseEvent(done);
-    if (error == 0) return 0;
-    WSASetLastError(error);
-    return -1;
+    if (error == 0) return {};
+    return SocketError(error);
 }
 
-int SocketSetNoDelay(SocketId socket) {
+Result<void> SocketSetNoDelay(SocketId socket) {
     const BOOL on = TRUE;
-    return setsockopt(S(socket), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on) ==
-                   SOCKET_ERROR
-               ? Fail()
-               : 0;
+    return Done(setsockopt(S(socket), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on));
 }
 
-static int WaitReadableOnce(SocketId socket, int limitMs) {
+static Result<bool> WaitReadableOnce(SocketId socket, int limitMs) {
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(S(socket), &readable);
     timeval limit{limitMs / 1000, (limitMs % 1000) * 1000};
     const int rc = select(0, &readable, nullptr, nullptr, limitMs < 0 ? nullptr : &limit);
     if (rc == SOCKET_ERROR) return Fail();
-    return rc > 0 ? 1 : 0;
+    return rc > 0;
 }
 
-int SocketWaitReadable(SocketId socket, int limitMs) {
-    return WaitInSlices(limitMs, [socket](int ms) { return WaitReadableOnce(socket, ms); }, [] {
-        WSASetLastError(sockerr::Interrupted);
-        return -1;
-    });
+static Result<bool> Stopped() { return SocketError(sockerr::Interrupted); }
+
+Result<bool> SocketWaitReadable(SocketId socket, int limitMs) {
+    return WaitInSlices(limitMs, [socket](int ms) { return WaitReadableOnce(socket, ms); }, Stopped);
 }
 
-std::int64_t SocketReceive(SocketId socket, void* buffer, std::size_t count) {
+Result<std::size_t> SocketReceive(SocketId socket, void* buffer, std::size_t count) {
     const int n = recv(S(socket), static_cast<char*>(buffer), ClampedCount(count), 0);
-    return n == SOCKET_ERROR ? Fail() : n;
+    if (n == SOCKET_ERROR) return Fail();
+    return static_cast<std::size_t>(n);
 }
 
-std::int64_t SocketSend(SocketId socket, const void* buffer, std::size_t count) {
+Result<std::size_t> SocketSend(SocketId socket, const void* buffer, std::size_t count) {
     const int n = send(S(socket), static_cast<const char*>(buffer), ClampedCount(count), 0);
-    if (n != SOCKET_ERROR) return n;
+    if (n != SOCKET_ERROR) return static_cast<std::size_t>(n);
     // Winsock reports a send that ran out of its time as timed out; the callers know it as a send
     // that could make no progress.
-    if (WSAGetLastError() == WSAETIMEDOUT) WSASetLastError(sockerr::WouldBlock);
+    if (WSAGetLastError() == WSAETIMEDOUT) return SocketError(sockerr::WouldBlock);
     return Fail();
 }
 
@@ -218,10 +210,8 @@ public:
     }
     ~NonBlockingScope() {
         if (!switched_ || failed_) return;
-        const int error = WSAGetLastError();
         u_long off = 0;
         ioctlsocket(S(socket_), FIONBIO, &off);
-        WSASetLastError(error);
     }
     NonBlockingScope(const NonBlockingScope&) = delete;
     NonBlockingScope& operator=(const NonBlockingScope&) = delete;
@@ -238,7 +228,7 @@ private:
 // Winsock tells nothing of what the peer has acknowledged, so progress is room that a wait for it
 // found: it comes back only as the peer takes data. A send after a wait that ran out is never
 // tried, as the buffer may take a few bytes then that no peer took.
-int SocketSendAll(SocketId socket, const void* buffer, std::size_t count, int limitMs, SendProgress& progress) {
+Result<void> SocketSendAll(SocketId socket, const void* buffer, std::size_t count, int limitMs, SendProgress& progress) {
     using Clock = std::chrono::steady_clock;
     const NonBlockingScope nonBlocking(socket);
     if (nonBlocking.Failed()) return Fail();
@@ -265,51 +255,46 @@ int SocketSendAll(SocketId socket, const void* buffer, std::size_t count, int li
                                   .count();
             wait = left > 0 ? static_cast<int>(left) : 0;
         }
-        const int rc = wait == 0 ? 0 : SocketWaitWritable(socket, wait);
-        if (rc < 0) return Fail();
-        if (rc == 0) {
-            WSASetLastError(sockerr::WouldBlock);
-            return -1;
-        }
+        if (wait == 0) return SocketError(sockerr::WouldBlock);
+        const Result<bool> room = SocketWaitWritable(socket, wait);
+        if (!room) return room.Error();
+        if (!room.Value()) return SocketError(sockerr::WouldBlock);
     }
-    return 0;
+    return {};
 }
 
-int SocketShutdownSend(SocketId socket) { return shutdown(S(socket), SD_SEND) == SOCKET_ERROR ? Fail() : 0; }
+Result<void> SocketShutdownSend(SocketId socket) { return Done(shutdown(S(socket), SD_SEND)); }
 
-int SocketInterrupt(SocketId socket) {
+Result<void> SocketInterrupt(SocketId socket) {
     const HANDLE wake = States().WakeEvent(socket);
-    if (wake == nullptr || !SetEvent(wake)) {
-        WSASetLastError(sockerr::NoBuffers);
-        return -1;
-    }
-    return 0;
+    if (wake == nullptr || !SetEvent(wake)) return SocketError(sockerr::NoBuffers);
+    return {};
 }
 
-int SocketClose(SocketId socket) {
+Result<void> SocketClose(SocketId socket) {
     States().Forget(socket);
-    return closesocket(S(socket)) == SOCKET_ERROR ? Fail() : 0;
+    return Done(closesocket(S(socket)));
 }
 
-bool SocketLocalAddress(SocketId socket, std::string& ip, int& port) {
+Result<SocketEndpoint> SocketLocalAddress(SocketId socket) {
     internal::SocketAddress address;
     address.Length = sizeof address.Storage;
-    if (getsockname(S(socket), reinterpret_cast<sockaddr*>(&address.Storage), &address.Length) == SOCKET_ERROR) return false;
-    return ReadAddress(address.Get(), address.Length, ip, port);
+    if (getsockname(S(socket), reinterpret_cast<sockaddr*>(&address.Storage), &address.Length) == SOCKET_ERROR) return Fail();
+    return internal::ReadEndpoint(address);
 }
 
-bool SocketPeerAddress(SocketId socket, std::string& ip, int& port) {
+Result<SocketEndpoint> SocketPeerAddress(SocketId socket) {
     internal::SocketAddress address;
     address.Length = sizeof address.Storage;
-    if (getpeername(S(socket), reinterpret_cast<sockaddr*>(&address.Storage), &address.Length) == SOCKET_ERROR) return false;
-    return ReadAddress(address.Get(), address.Length, ip, port);
+    if (getpeername(S(socket), reinterpret_cast<sockaddr*>(&address.Storage), &address.Length) == SOCKET_ERROR) return Fail();
+    return internal::ReadEndpoint(address);
 }
 
-std::string LocalHostName() {
+Result<std::string> LocalHostName() {
     const ScopedLibrary library;
     char name[256] = {};
-    if (gethostname(name, sizeof name - 1) == SOCKET_ERROR) return std::string();
-    return name;
+    if (gethostname(name, sizeof name - 1) == SOCKET_ERROR) return Fail();
+    return std::string(name);
 }
 
 const NameLookup& SystemNameLookup() {
@@ -317,24 +302,24 @@ const NameLookup& SystemNameLookup() {
     return lookup;
 }
 
-int SocketListen(SocketId socket, int backlog) { return listen(S(socket), backlog) == SOCKET_ERROR ? Fail() : 0; }
+Result<void> SocketListen(SocketId socket, int backlog) { return Done(listen(S(socket), backlog)); }
 
-SocketId SocketAccept(SocketId listener) {
+Result<SocketId> SocketAccept(SocketId listener) {
     const SOCKET s = accept(S(listener), nullptr, nullptr);
-    if (s == INVALID_SOCKET) return NoSocket;
+    if (s == INVALID_SOCKET) return Fail();
     // An accepted socket takes over the listener's inheritance; a child must not hold it.
     SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
     return static_cast<SocketId>(s);
 }
 
-int SocketSetNonBlocking(SocketId socket, bool nonBlocking) {
+Result<void> SocketSetNonBlocking(SocketId socket, bool nonBlocking) {
     u_long value = nonBlocking ? 1 : 0;
     if (ioctlsocket(S(socket), FIONBIO, &value) == SOCKET_ERROR) return Fail();
     States().SetNonBlocking(socket, nonBlocking);
-    return 0;
+    return {};
 }
 
-static int WaitWritableOnce(SocketId socket, int limitMs) {
+static Result<bool> WaitWritableOnce(SocketId socket, int limitMs) {
     fd_set writable, failed;
     FD_ZERO(&writable);
     FD_ZERO(&failed);
@@ -344,22 +329,16 @@ static int WaitWritableOnce(SocketId socket, int limitMs) {
     const int rc = select(0, nullptr, &writable, &failed, limitMs < 0 ? nullptr : &limit);
     if (rc == SOCKET_ERROR) return Fail();
     // A connect that failed is done too; its outcome shows at the next call on the socket.
-    return rc > 0 ? 1 : 0;
+    return rc > 0;
 }
 
-int SocketWaitWritable(SocketId socket, int limitMs) {
-    return WaitInSlices(limitMs, [socket](int ms) { return WaitWritableOnce(socket, ms); }, [] {
-        WSASetLastError(sockerr::Interrupted);
-        return -1;
-    });
+Result<bool> SocketWaitWritable(SocketId socket, int limitMs) {
+    return WaitInSlices(limitMs, [socket](int ms) { return WaitWritableOnce(socket, ms); }, Stopped);
 }
 
-int SocketResetOnClose(SocketId socket) {
+Result<void> SocketResetOnClose(SocketId socket) {
     const linger abort{1, 0};
-    return setsockopt(S(socket), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort) ==
-                   SOCKET_ERROR
-               ? Fail()
-               : 0;
+    return Done(setsockopt(S(socket), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort));
 }
 
 }  // namespace platform

@@ -174,7 +174,7 @@ public:
             InitializeSecurityContextW(&credentials_, &context_, Target(), ContextFlags, 0, 0, nullptr, 0, nullptr,
                                        &outDesc, &attributes, nullptr);
         if ((status == SEC_E_OK || status == SEC_I_CONTEXT_EXPIRED) && out.pvBuffer != nullptr && out.cbBuffer > 0)
-            SocketSend(socket_, out.pvBuffer, out.cbBuffer);  // once, without waiting
+            static_cast<void>(SocketSend(socket_, out.pvBuffer, out.cbBuffer));  // once, without waiting
         if (out.pvBuffer != nullptr) FreeContextBuffer(out.pvBuffer);
     }
 
@@ -266,7 +266,7 @@ private:
         }
         sentInStep_ = !token.empty();
         if (!token.empty()) {
-            if (FAILED(status)) SocketSend(socket_, token.data(), token.size());  // its alert, if it can go
+            if (FAILED(status)) static_cast<void>(SocketSend(socket_, token.data(), token.size()));  // its alert, if it can go
             else SendAll(token.data(), token.size(), deadline_, true);
         }
         return status;
@@ -338,30 +338,30 @@ private:
     bool ReadMore(const Deadline& deadline, bool handshake) {
         for (;;) {
             char chunk[16 * 1024 + 512];
-            const std::int64_t n = SocketReceive(socket_, chunk, sizeof chunk);
-            if (n > 0) {
-                incoming_.append(chunk, static_cast<std::size_t>(n));
+            const Result<std::size_t> n = SocketReceive(socket_, chunk, sizeof chunk);
+            if (n && n.Value() > 0) {
+                incoming_.append(chunk, n.Value());
                 JudgeFirstBytes();
                 return true;
             }
-            if (n == 0) {
+            if (n) {
                 peerClosed_ = true;
                 if (handshake) throw TlsError(TlsFault::Closed, "the server closed the connection");
                 throw TlsError(TlsFault::Truncated, "the stream ended without the server's closing notice");
             }
-            const int error = LastSocketError();
+            const int error = n.Error().Code;
             if (error != sockerr::WouldBlock) {
                 linkFailed_ = true;
                 throw TlsError(TlsFault::Socket, "socket error", error);
             }
-            const int rc = SocketWaitReadable(socket_, MsLeft(deadline));
-            if (rc == 0) {
+            const Result<bool> readable = SocketWaitReadable(socket_, MsLeft(deadline));
+            if (!readable) {
+                linkFailed_ = true;
+                throw TlsError(TlsFault::Socket, "wait failed", readable.Error().Code);
+            }
+            if (!readable.Value()) {
                 if (handshake) throw TlsError(TlsFault::TimedOut, "no answer within the time limit");
                 return false;
-            }
-            if (rc < 0) {
-                linkFailed_ = true;
-                throw TlsError(TlsFault::Socket, "wait failed", LastSocketError());
             }
         }
     }
@@ -393,21 +393,21 @@ private:
     // Some bytes at least, waiting for the socket to take them until the deadline.
     std::size_t SendSome(const char* data, std::size_t count, const Deadline& deadline, bool handshake) {
         for (;;) {
-            const std::int64_t n = SocketSend(socket_, data, count);
-            if (n > 0) return static_cast<std::size_t>(n);
-            const int error = n < 0 ? LastSocketError() : sockerr::WouldBlock;
+            const Result<std::size_t> n = SocketSend(socket_, data, count);
+            if (n && n.Value() > 0) return n.Value();
+            const int error = n ? sockerr::WouldBlock : n.Error().Code;
             if (error != sockerr::WouldBlock) {
                 linkFailed_ = true;
                 throw TlsError(TlsFault::Socket, "socket error", error);
             }
-            const int rc = SocketWaitWritable(socket_, MsLeft(deadline));
-            if (rc == 0)
+            const Result<bool> writable = SocketWaitWritable(socket_, MsLeft(deadline));
+            if (!writable) {
+                linkFailed_ = true;
+                throw TlsError(TlsFault::Socket, "wait failed", writable.Error().Code);
+            }
+            if (!writable.Value())
                 throw TlsError(TlsFault::TimedOut,
                                handshake ? "no answer within the time limit" : "the server takes no more data");
-            if (rc < 0) {
-                linkFailed_ = true;
-                throw TlsError(TlsFault::Socket, "wait failed", LastSocketError());
-            }
         }
     }
 
@@ -438,8 +438,8 @@ private:
 }  // namespace
 
 std::unique_ptr<TlsSession> StartTlsClient(SocketId socket, const TlsClientSettings& settings, int limitMs) {
-    if (SocketSetNonBlocking(socket, true) != 0)
-        throw TlsError(TlsFault::Socket, "cannot make the socket non-blocking", LastSocketError());
+    if (const Result<void> set = SocketSetNonBlocking(socket, true); !set)
+        throw TlsError(TlsFault::Socket, "cannot make the socket non-blocking", set.Error().Code);
     auto session = std::make_unique<SchannelSession>(socket, settings);
     session->Handshake(internal::HandshakeLimit(limitMs, settings));
     return session;

@@ -51,48 +51,59 @@ private:
 // A signal wakes poll early; the wait must still last its whole limit, or a read times out too soon.
 TEST(Socket, ASignalDoesNotShortenALimitedWait) {
     testsupport::ScriptedPeer peer("C: GO\n!close\n");
-    const platform::SocketId socket = platform::SocketOpenTcp();
-    ASSERT_NE(socket, platform::NoSocket);
-    ASSERT_EQ(platform::SocketConnect(socket, "127.0.0.1", peer.Port()), 0);
+    const platform::Result<platform::SocketId> opened = platform::SocketOpenTcp();
+    ASSERT_TRUE(opened);
+    const platform::SocketId socket = opened.Value();
+    ASSERT_TRUE(platform::SocketConnect(socket, "127.0.0.1", peer.Port()));
     {
         Interruptions signals(5);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(platform::SocketWaitReadable(socket, 400), 0);
+        const platform::Result<bool> readable = platform::SocketWaitReadable(socket, 400);
+        ASSERT_TRUE(readable);
+        EXPECT_FALSE(readable.Value());
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
     }
-    ASSERT_EQ(platform::SocketSend(socket, "GO\r\n", 4), 4);
+    ASSERT_TRUE(platform::SocketSend(socket, "GO\r\n", 4));
     EXPECT_EQ(peer.Finish(), "");
-    platform::SocketClose(socket);
+    EXPECT_TRUE(platform::SocketClose(socket));
 }
 
 // A signal must not start a limited wait afresh either: a writer whose peer has stopped reading
 // would otherwise wait as long as signals keep coming.
 TEST(Socket, ASignalDoesNotLengthenAWaitForRoomToWrite) {
-    const platform::SocketId listener = platform::SocketOpenTcp();
-    ASSERT_EQ(platform::SocketBind(listener, "127.0.0.1", 0), 0);
-    ASSERT_EQ(platform::SocketListen(listener, 1), 0);
-    std::string ip;
-    int port = 0;
-    ASSERT_TRUE(platform::SocketLocalAddress(listener, ip, port));
+    const platform::Result<platform::SocketId> openedListener = platform::SocketOpenTcp();
+    ASSERT_TRUE(openedListener);
+    const platform::SocketId listener = openedListener.Value();
+    ASSERT_TRUE(platform::SocketBind(listener, "127.0.0.1", 0));
+    ASSERT_TRUE(platform::SocketListen(listener, 1));
+    const platform::Result<platform::SocketEndpoint> local = platform::SocketLocalAddress(listener);
+    ASSERT_TRUE(local);
     // Never accepted, never read: the connection's buffers fill and stay full.
-    const platform::SocketId socket = platform::SocketOpenTcp();
-    ASSERT_EQ(platform::SocketConnect(socket, ip, port), 0);
-    ASSERT_EQ(platform::SocketSetNonBlocking(socket, true), 0);
+    const platform::Result<platform::SocketId> opened = platform::SocketOpenTcp();
+    ASSERT_TRUE(opened);
+    const platform::SocketId socket = opened.Value();
+    ASSERT_TRUE(platform::SocketConnect(socket, local.Value().IP, local.Value().Port));
+    ASSERT_TRUE(platform::SocketSetNonBlocking(socket, true));
     const std::string block(65536, 'x');
-    while (platform::SocketSend(socket, block.data(), block.size()) > 0) {
-    }
-    ASSERT_EQ(platform::LastSocketError(), platform::sockerr::WouldBlock);
+    platform::Result<std::size_t> sent = std::size_t{0};
+    do {
+        sent = platform::SocketSend(socket, block.data(), block.size());
+    } while (sent && sent.Value() > 0);
+    ASSERT_FALSE(sent);
+    ASSERT_EQ(sent.Error().Code, platform::sockerr::WouldBlock);
 
     Interruptions signals(12);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(platform::SocketWaitWritable(socket, 400), 0);
+    const platform::Result<bool> writable = platform::SocketWaitWritable(socket, 400);
+    ASSERT_TRUE(writable);
+    EXPECT_FALSE(writable.Value());
     const auto waited = std::chrono::steady_clock::now() - start;
     signals.Over();
     EXPECT_GE(waited, std::chrono::milliseconds(400));
     // Started afresh after each of the signals, the wait would end after 720 ms at the soonest.
     EXPECT_LT(waited, std::chrono::milliseconds(700));
-    platform::SocketClose(socket);
-    platform::SocketClose(listener);
+    EXPECT_TRUE(platform::SocketClose(socket));
+    EXPECT_TRUE(platform::SocketClose(listener));
 }
 
 }  // namespace

@@ -30,8 +30,9 @@ std::string WindowsPathOfLinuxPath(const std::string& linuxPath) {
 
 LinuxSideRequest::LinuxSideRequest(const std::vector<std::string>& words) {
     const int port = FixturePort();
-    socket_ = platform::SocketOpenTcp();
-    if (socket_ == platform::NoSocket || platform::SocketConnect(socket_, "127.0.0.1", port) != 0)
+    const platform::Result<platform::SocketId> opened = platform::SocketOpenTcp();
+    if (opened) socket_ = opened.Value();
+    if (!opened || !platform::SocketConnect(socket_, "127.0.0.1", port))
         throw std::runtime_error("cannot reach the Linux-side fixture on port " + std::to_string(port));
     std::string request;
     for (const std::string& w : words) {
@@ -41,14 +42,14 @@ LinuxSideRequest::LinuxSideRequest(const std::vector<std::string>& words) {
     request.push_back('\n');
     std::size_t sent = 0;
     while (sent < request.size()) {
-        const std::int64_t n = platform::SocketSend(socket_, request.data() + sent, request.size() - sent);
-        if (n <= 0) throw std::runtime_error("the Linux-side fixture took no request");
-        sent += static_cast<std::size_t>(n);
+        const platform::Result<std::size_t> n = platform::SocketSend(socket_, request.data() + sent, request.size() - sent);
+        if (!n || n.Value() == 0) throw std::runtime_error("the Linux-side fixture took no request");
+        sent += n.Value();
     }
 }
 
 LinuxSideRequest::~LinuxSideRequest() {
-    if (socket_ != platform::NoSocket) platform::SocketClose(socket_);
+    if (socket_ != platform::NoSocket) static_cast<void>(platform::SocketClose(socket_));
 }
 
 std::string LinuxSideRequest::ReadLine(int limitMs) {
@@ -62,20 +63,22 @@ std::string LinuxSideRequest::ReadLine(int limitMs) {
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0 || platform::SocketWaitReadable(socket_, static_cast<int>(left)) != 1) return std::string();
+        if (left <= 0) return std::string();
+        const platform::Result<bool> readable = platform::SocketWaitReadable(socket_, static_cast<int>(left));
+        if (!readable || !readable.Value()) return std::string();
         char chunk[4096];
-        const std::int64_t n = platform::SocketReceive(socket_, chunk, sizeof chunk);
-        if (n <= 0) return std::string();
-        buffered_.append(chunk, static_cast<std::size_t>(n));
+        const platform::Result<std::size_t> n = platform::SocketReceive(socket_, chunk, sizeof chunk);
+        if (!n || n.Value() == 0) return std::string();
+        buffered_.append(chunk, n.Value());
     }
 }
 
 std::string LinuxSideRequest::ReadAll() {
     char chunk[4096];
     for (;;) {
-        const std::int64_t n = platform::SocketReceive(socket_, chunk, sizeof chunk);
-        if (n <= 0) break;
-        buffered_.append(chunk, static_cast<std::size_t>(n));
+        const platform::Result<std::size_t> n = platform::SocketReceive(socket_, chunk, sizeof chunk);
+        if (!n || n.Value() == 0) break;
+        buffered_.append(chunk, n.Value());
     }
     std::string all;
     all.swap(buffered_);
