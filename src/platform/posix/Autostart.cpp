@@ -54,6 +54,20 @@ AutostartFolders AutostartFoldersFor(const char* xdgConfigHome, const char* home
 
 AutostartFolders SystemAutostartFolders() { return AutostartFoldersFor(getenv("XDG_CONFIG_HOME"), getenv("HOME")); }
 
+std::string DesktopStringValue(const std::string& path) {
+    std::string value;
+    for (char c : path) {
+        switch (c) {
+            case '\\': value += "\\\\"; break;
+            case '\n': value += "\\n"; break;
+            case '\t': value += "\\t"; break;
+            case '\r': value += "\\r"; break;
+            default: value += c;
+        }
+    }
+    return value;
+}
+
 std::string DesktopExecArgument(const std::string& path) {
     // Inside the quotes ", `, $ and \ take a backslash; then the value's own escapes double every
     // backslash and name the control characters; % stands for itself only doubled.
@@ -64,15 +78,9 @@ std::string DesktopExecArgument(const std::string& path) {
     }
     quoted += '"';
     std::string value;
-    for (char c : quoted) {
-        switch (c) {
-            case '\\': value += "\\\\"; break;
-            case '\n': value += "\\n"; break;
-            case '\t': value += "\\t"; break;
-            case '\r': value += "\\r"; break;
-            case '%': value += "%%"; break;
-            default: value += c;
-        }
+    for (char c : DesktopStringValue(quoted)) {
+        if (c == '%') value += '%';
+        value += c;
     }
     return value;
 }
@@ -87,6 +95,7 @@ std::string XdgAutostart::DesktopEntry(const std::string& name, const std::strin
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=" + name + "\n"
+           "TryExec=" + DesktopStringValue(executablePath) + "\n"
            "Exec=" + exec + "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
