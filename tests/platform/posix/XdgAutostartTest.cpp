@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "base/CodePage1251.h"
 #include "base/Exception.h"
+#include "platform/SysError.h"
 #include "platform/SystemText.h"
 #include "support/ScratchDir.h"
 
@@ -82,9 +84,17 @@ TEST_F(Autostart, RemoveClearsBothPlacesAndMissingIsNoError) {
     EXPECT_NO_THROW(store.Remove("Delvorin"));
 }
 
-TEST_F(Autostart, NeitherPlaceWritableRaises) {
-    XdgAutostart store({dir_.File("none"), dir_.Write("file", "x") + "/autostart"});
-    EXPECT_THROW(store.Write("Delvorin", "/a"), base::Exception);
+TEST_F(Autostart, NeitherPlaceWritableRaisesWithEachPlacesReason) {
+    const std::string none = dir_.File("none"), underAFile = dir_.Write("file", "x") + "/autostart";
+    XdgAutostart store({none, underAFile});
+    try {
+        store.Write("Delvorin", "/a");
+        ADD_FAILURE() << "no error";
+    } catch (const base::Exception& e) {
+        EXPECT_EQ(e.Message(), "The autostart entry Delvorin cannot be written: " + none + ": " +
+                                   platform::ErrnoError(ENOENT).Text + "; " + underAFile + ": " +
+                                   platform::ErrnoError(ENOTDIR).Text);
+    }
     EXPECT_FALSE(store.Has("Delvorin"));
 }
 
