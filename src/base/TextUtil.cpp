@@ -69,4 +69,14 @@ bool HoldsLineBreakOrNul(std::string_view s) {
 
 std::string IntToStr(long long value) { return std::to_string(value); }
 
+std::string LowerHex(std::span<const unsigned char> bytes) {
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const unsigned char b : bytes) {
+        text += LowerHexDigit(b >> 4);
+        text += LowerHexDigit(b);
+    }
+    return text;
+}
+
 }  // namespace base

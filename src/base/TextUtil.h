@@ -1,5 +1,6 @@
 #pragma once
 // Byte-string helpers; positions count from 1 where a name says so.
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,18 @@ inline bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' &
 inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A hexadecimal digit of either case as 0 to 15; -1 for any other byte.
+inline int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+// The low four bits of value as a lower-case hexadecimal digit.
+inline char LowerHexDigit(unsigned value) { return "0123456789abcdef"[value & 0xF]; }
+// Each byte as two lower-case hexadecimal digits, the high one first.
+std::string LowerHex(std::span<const unsigned char> bytes);
 
 // Only the ASCII letters change.
 std::string UpperCase(std::string_view s);

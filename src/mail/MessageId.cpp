@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/TextUtil.h"
 #include "platform/Random.h"
 
 namespace {
@@ -37,12 +38,8 @@ std::string_view DomainOf(std::string_view address) {
 std::string NewMessageId(std::string_view senderAddress) {
     std::array<std::uint8_t, 16> random{};
     platform::RandomBytes(random.data(), random.size());
-    static constexpr char Hex[] = "0123456789abcdef";
     std::string id = "<";
-    for (const std::uint8_t b : random) {
-        id += Hex[b >> 4];
-        id += Hex[b & 0x0F];
-    }
+    id += base::LowerHex(random);
     id += '@';
     id += DomainOf(senderAddress);
     id += '>';

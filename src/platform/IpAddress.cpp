@@ -3,18 +3,12 @@
 #include <cstddef>
 #include <vector>
 
+#include "base/TextUtil.h"
 #include "platform/Socket.h"
 
 namespace platform {
 
 namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // The groups of one side of "::"; the last may be a dotted IPv4 address when dottedTail allows.
 bool ParseGroups(std::string_view part, bool dottedTail, std::vector<std::uint16_t>& groups) {
@@ -33,7 +27,7 @@ bool ParseGroups(std::string_view part, bool dottedTail, std::vector<std::uint16
         if (group.empty() || group.size() > 4) return false;
         unsigned value = 0;
         for (const char c : group) {
-            const int digit = HexValue(c);
+            const int digit = base::HexValue(c);
             if (digit < 0) return false;
             value = value * 16 + static_cast<unsigned>(digit);
         }
@@ -105,7 +99,6 @@ std::string IpAddressText(const IpAddress& address) {
         }
         i = j == i ? i + 1 : j;
     }
-    static const char Hex[] = "0123456789abcdef";
     std::string text;
     for (std::size_t i = 0; i < 8; ++i) {
         if (i == bestStart) {
@@ -119,7 +112,7 @@ std::string IpAddressText(const IpAddress& address) {
             const unsigned digit = (groups[i] >> shift) & 0xF;
             if (digit == 0 && !started && shift > 0) continue;
             started = true;
-            text += Hex[digit];
+            text += base::LowerHexDigit(digit);
         }
     }
     return text;

@@ -1,18 +1,11 @@
 #include "platform/Tls.h"
 
+#include "base/TextUtil.h"
 #include "platform/internal/TlsDigest.h"
 
 namespace platform {
-namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
+using base::HexValue;
 
 std::optional<Sha256Digest> ParseSha256Fingerprint(std::string_view text) {
     Sha256Digest digest{};

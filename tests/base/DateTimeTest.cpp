@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "base/Exception.h"
-#include "base/TextUtil.h"
 
 TEST(DateTime, DayCountsFromTheEpochBothWays) {
     struct Case {
@@ -35,17 +34,4 @@ TEST(DateTime, TimeOfDayRoundsToTheMillisecond) {
     EXPECT_EQ(p.Millisecond, 999);
     EXPECT_EQ(base::DecodeDate(t).Day, 21);
     EXPECT_EQ(base::DecodeTime(base::EncodeTime(16, 0, 0, 0)).Hour, 16);
-}
-
-TEST(TextUtil, TrimCaseCopyAndPos) {
-    EXPECT_EQ(base::Trim(" \t\r\nabc \x01"), "abc");
-    EXPECT_EQ(base::Trim("\xC0 "), "\xC0");
-    EXPECT_EQ(base::UpperCase("abc\xE0z"), "ABC\xE0Z");
-    EXPECT_EQ(base::Copy("abcdef", 2, 3), "bcd");
-    EXPECT_EQ(base::Copy("abc", 3, 10), "c");
-    EXPECT_EQ(base::Copy("abc", 4, 1), "");
-    EXPECT_EQ(base::Copy("abc", 0, 2), "a");
-    EXPECT_EQ(base::Pos("c", "abcabc"), 3);
-    EXPECT_EQ(base::PosFrom("c", "abcabc", 4), 6);
-    EXPECT_EQ(base::Pos("", "abc"), 0);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Exception.h"
+#include "base/TextUtil.h"
 
 namespace platform {
 
@@ -15,27 +16,10 @@ namespace {
 // the machine opens it too. The sealed bytes go into the settings file as hexadecimal digits.
 constexpr std::string_view Prefix = "dvldpapi1:";
 
-std::string Hex(const unsigned char* bytes, std::size_t size) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(size * 2);
-    for (std::size_t i = 0; i < size; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 0x0f];
-    }
-    return out;
-}
-
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 bool FromHex(std::string_view text, std::vector<unsigned char>& bytes) {
     if (text.size() % 2 != 0) return false;
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = DigitValue(text[i]), low = DigitValue(text[i + 1]);
+        const int high = base::HexValue(text[i]), low = base::HexValue(text[i + 1]);
         if (high < 0 || low < 0) return false;
         bytes.push_back(static_cast<unsigned char>(high * 16 + low));
     }
@@ -72,7 +56,7 @@ std::string ProtectSecretAs(std::string_view identity, std::string_view clear) {
     if (!CryptProtectData(&in, nullptr, entropy.Get(), nullptr, nullptr,
                           CRYPTPROTECT_UI_FORBIDDEN | CRYPTPROTECT_LOCAL_MACHINE, &sealed.blob))
         throw base::Exception("The password cannot be protected");
-    return std::string(Prefix) + Hex(sealed.blob.pbData, sealed.blob.cbData);
+    return std::string(Prefix) + base::LowerHex({sealed.blob.pbData, sealed.blob.cbData});
 }
 
 OpenedSecret OpenSecretAs(std::string_view identity, std::string_view stored) {
