@@ -114,6 +114,21 @@ protected:
         return seams;
     }
 
+    // A K+ folder after an update, and the services of a real attempt from it.
+    static delivery::AttemptServices AttemptIn(const support::ScratchDir& kplus) {
+        std::filesystem::create_directory(kplus.File("receive"));
+        kplus.Write("receive/LAST_REC.TXT", "Bank A =0001\r\n");
+        kplus.Write("receive/CONS0001.USR", "usage");
+        delivery::AttemptServices services;
+        services.ProgramFolder = kplus.Path();
+        services.Clock = &Clock;
+        services.ShowMessage = [](const std::string& text) { ADD_FAILURE() << text; };
+        services.PingHost = [](const std::string&, std::uint16_t) { return 0; };
+        services.SendUsrMail = [](const UsrMail& mail) { return delivery::SendUsrMail(mail, Seams()); };
+        services.IsTransientMailError = delivery::IsTransientMailFailure;
+        return services;
+    }
+
     static inline support::ScratchDir* certsDir_ = nullptr;
     static inline support::TestCertificates* certs_ = nullptr;
     support::ScratchDir dir_;
@@ -306,18 +321,10 @@ TEST_F(TlsDelivery, ARelayWithoutLoginGetsTheMailEncryptedWhateverItsCertificate
 // The log keeps the outcome line as tools read it, and the note on a line of its own after it.
 TEST_F(TlsDelivery, TheLogNotesARelayWhoseCertificateDidNotPass) {
     const support::ScratchDir kplus;
-    std::filesystem::create_directory(kplus.File("receive"));
-    kplus.Write("receive/LAST_REC.TXT", "Bank A =0001\r\n");
-    kplus.Write("receive/CONS0001.USR", "usage");
+    const delivery::AttemptServices services = AttemptIn(kplus);
     const auto server = Relay("starttls", "selfsigned");
     deliverytest::Record record;  // an old settings file: no login, Security read as auto
     record.server = "127.0.0.1:" + std::to_string(server->Port());
-    delivery::AttemptServices services;
-    services.ProgramFolder = kplus.Path();
-    services.Clock = &Clock;
-    services.ShowMessage = [](const std::string& text) { ADD_FAILURE() << text; };
-    services.PingHost = [](const std::string&, std::uint16_t) { return 0; };
-    services.SendUsrMail = [](const UsrMail& mail) { return delivery::SendUsrMail(mail, Seams()); };
 
     EXPECT_EQ(delivery::RunDeliveryAttempt(record, services), delivery::AttemptOutcome::Sent);
     EXPECT_EQ(server->Messages().size(), 1u);
@@ -382,22 +389,13 @@ TEST_F(TlsDelivery, TheLogSaysWhyTlsFailedInTheUsersWords) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const support::ScratchDir kplus;
-        std::filesystem::create_directory(kplus.File("receive"));
-        kplus.Write("receive/LAST_REC.TXT", "Bank A =0001\r\n");
-        kplus.Write("receive/CONS0001.USR", "usage");
+        const delivery::AttemptServices services = AttemptIn(kplus);
         const auto server = Server(c.serverMode, c.cert);
         deliverytest::Record record;
         record.login = Login;
         record.password = Password;
         record.server = "127.0.0.1:" + std::to_string(server->Port());
         record.security = c.security;
-        delivery::AttemptServices services;
-        services.ProgramFolder = kplus.Path();
-        services.Clock = &Clock;
-        services.ShowMessage = [](const std::string& text) { ADD_FAILURE() << text; };
-        services.PingHost = [](const std::string&, std::uint16_t) { return 0; };
-        services.SendUsrMail = [](const UsrMail& mail) { return delivery::SendUsrMail(mail, Seams()); };
-        services.IsTransientMailError = delivery::IsTransientMailFailure;
 
         EXPECT_THROW(delivery::RunDeliveryAttempt(record, services), EIdTLSError) << "final: the error box shows it";
         EXPECT_EQ(base::Cp1251ToUtf8(support::ReadFileBytes(kplus.File("maillog.txt"))),
