@@ -12,69 +12,20 @@
 set -euo pipefail
 mib=${1:-64}
 rounds=${2:-7}
-here=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/common.sh"
 bench=${SEND_MAIL_TLS_BENCH:-$here/build/release/bench/send_mail_tls_bench}
-[ -x "$bench" ] || { echo "no $bench: build the release tree with -DDELVORIN_BENCHMARKS=ON" >&2; exit 2; }
-work=$(mktemp -d)
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
-
-free_port() { /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-await_port() {
-  for _ in $(seq 1 100); do
-    /usr/bin/python3 -c "import socket; socket.create_connection(('127.0.0.1',$1),1)" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  echo "nothing answers on port $1" >&2
-  exit 1
-}
-
-sh "$here/tools/make_test_certs.sh" "$work/certs" >/dev/null 2>&1
-ca=$work/certs/ca.pem
-sink=$(free_port) starttls=$(free_port) implicit=$(free_port)
-as_user=()
-[ "$(id -u)" -eq 0 ] && as_user=(-u nobody)
-smtp-sink "${as_user[@]}" "127.0.0.1:$sink" 64 >/dev/null 2>&1 &
-pids+=($!)
-cat >"$work/stunnel.conf" <<CONF
-foreground = yes
-pid =
-output = $work/stunnel.log
-cert = $work/certs/good.pem
-key = $work/certs/good.key
-[starttls]
-accept = 127.0.0.1:$starttls
-connect = 127.0.0.1:$sink
-protocol = smtp
-[smtps]
-accept = 127.0.0.1:$implicit
-connect = 127.0.0.1:$sink
-CONF
-stunnel4 "$work/stunnel.conf" >/dev/null 2>&1 &
-pids+=($!)
-await_port "$sink"
-await_port "$starttls"
-await_port "$implicit"
+require_built "$bench"
+make_certificates
+start_servers starttls
 
 # The attachment, and for curl and msmtp a ready-made message of the same size: base64 in lines
 # of 76 after one header block, as Delvorin sends it.
-head -c "$((mib * 1024 * 1024))" /dev/urandom >"$work/CONS0001.USR"
+make_attachment "$mib"
 {
   printf 'From: sender@example.org\r\nTo: engineer@example.org\r\nSubject: USR\r\nMIME-Version: 1.0\r\n'
   printf 'Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n\r\n'
   base64 -w 76 "$work/CONS0001.USR" | sed 's/$/\r/'
 } >"$work/message.eml"
-
-# One run: "wall cpu peakKiB" on stdout; a failed send ends the benchmark.
-measure() {
-  local out=$work/time.out
-  if ! /usr/bin/time -o "$out" -f '%e %U %S %M' "$@" >"$work/run.log" 2>&1; then
-    echo "failed: $*" >&2
-    cat "$work/run.log" >&2
-    exit 1
-  fi
-  awk '{printf "%s %.3f %s\n", $1, $2 + $3, $4}' "$out"
-}
 
 delvorin() { # path port
   local security=none
@@ -97,12 +48,9 @@ msmtp_send() {
     --auth=off --from=sender@example.org engineer@example.org
 }
 
-median() { sort -g | awk '{v[NR]=$1} END {if (NR % 2) print v[(NR+1)/2]; else printf "%.3f\n", (v[NR/2]+v[NR/2+1])/2}'; }
-spread() { sort -g | awk 'NR==1{lo=$1} {hi=$1} END {printf "%s..%s", lo, hi}'; }
-
 declare -A port=([plain]=$sink [starttls]=$starttls [tls]=$implicit)
 clients=(delvorin curl_send msmtp_send)
-echo "attachment $mib MiB, $rounds rounds, cores $(taskset -pc $$ 2>/dev/null | sed 's/.*: //')"
+announce "$mib" "$rounds"
 for path in plain starttls tls; do
   : >"$work/$path.rows"
   for round in $(seq 1 "$rounds"); do

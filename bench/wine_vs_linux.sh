@@ -12,48 +12,17 @@
 set -euo pipefail
 mib=${1:-64}
 rounds=${2:-5}
-here=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/common.sh"
 linux=${LINUX_BENCH:-$here/build/release/bench/send_mail_tls_bench}
 windows=${WINDOWS_BENCH:-$here/build/windows/bench/send_mail_tls_bench.exe}
-for b in "$linux" "$windows"; do
-  [ -f "$b" ] || { echo "no $b: build the trees with -DDELVORIN_BENCHMARKS=ON" >&2; exit 2; }
-done
+require_built "$linux"
+require_built "$windows"
 export WINEPREFIX=${WINEPREFIX:-$here/build/windows/wine-bench} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 wine=/usr/lib/wine/wine64 wineserver=/usr/lib/wine/wineserver
-work=$(mktemp -d)
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; "$wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
-
-free_port() { /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-await_port() {
-  for _ in $(seq 1 100); do
-    /usr/bin/python3 -c "import socket; socket.create_connection(('127.0.0.1',$1),1)" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  echo "nothing answers on port $1" >&2
-  exit 1
-}
-
-sh "$here/tools/make_test_certs.sh" "$work/certs" >/dev/null 2>&1
-sink=$(free_port) implicit=$(free_port)
-as_user=()
-[ "$(id -u)" -eq 0 ] && as_user=(-u nobody)
-smtp-sink "${as_user[@]}" "127.0.0.1:$sink" 64 >/dev/null 2>&1 &
-pids+=($!)
-cat >"$work/stunnel.conf" <<CONF
-foreground = yes
-pid =
-cert = $work/certs/good.pem
-key = $work/certs/good.key
-[smtps]
-accept = 127.0.0.1:$implicit
-connect = 127.0.0.1:$sink
-CONF
-stunnel4 "$work/stunnel.conf" >/dev/null 2>&1 &
-pids+=($!)
-await_port "$sink"
-await_port "$implicit"
-head -c "$((mib * 1024 * 1024))" /dev/urandom >"$work/CONS0001.USR"
+exit_commands+=('"$wineserver" -k')
+make_certificates
+start_servers
+make_attachment "$mib"
 
 # Wine's server stays up for the whole run, so each start costs well under a second and its CPU
 # can be read before and after each send.
@@ -71,30 +40,19 @@ hz=$(getconf CLK_TCK)
 cp "$windows" "$work/send.exe"
 winpath() { echo "Z:${1//\//\\}"; }
 
-# One run: "wall cpu" on stdout.
-measure() {
-  if ! /usr/bin/time -o "$work/time.out" -f '%e %U %S' "$@" </dev/null >"$work/run.log" 2>&1; then
-    echo "failed: $*" >&2
-    cat "$work/run.log" >&2
-    exit 1
-  fi
-  awk '{printf "%s %.3f\n", $1, $2 + $3}' "$work/time.out"
-}
-send_linux() { measure "$linux" "$mib" "127.0.0.1:$2" "$1" "$work/certs/ca.pem" "$work/CONS0001.USR"; }
+# One send: "wall cpu" of the process, and for Wine the CPU its server spent meanwhile.
+send_linux() { measure "$linux" "$mib" "127.0.0.1:$2" "$1" "$ca" "$work/CONS0001.USR" | cut -d' ' -f1,2; }
 send_wine() {
   local before after
   before=$(ticks)
   local row
-  row=$(measure "$wine" "$(winpath "$work/send.exe")" "$mib" "127.0.0.1:$2" "$1" "$(winpath "$work/certs/ca.pem")" \
-    "$(winpath "$work/CONS0001.USR")")
+  row=$(measure "$wine" "$(winpath "$work/send.exe")" "$mib" "127.0.0.1:$2" "$1" "$(winpath "$ca")" \
+    "$(winpath "$work/CONS0001.USR")" | cut -d' ' -f1,2)
   after=$(ticks)
   echo "$row $(awk -v t=$((after - before)) -v hz="$hz" 'BEGIN{printf "%.2f", t / hz}')"
 }
 
-median() { sort -g | awk '{v[NR]=$1} END {if (NR % 2) print v[(NR+1)/2]; else printf "%.3f\n", (v[NR/2]+v[NR/2+1])/2}'; }
-spread() { sort -g | awk 'NR==1{lo=$1} {hi=$1} END {printf "%s..%s", lo, hi}'; }
-
-echo "attachment $mib MiB, $rounds rounds, cores $(taskset -pc $$ 2>/dev/null | sed 's/.*: //')"
+announce "$mib" "$rounds"
 declare -A port=([none]=$sink [tls]=$implicit)
 for security in none tls; do
   rows=$work/$security.rows

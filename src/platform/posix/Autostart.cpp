@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/Exception.h"
+#include "platform/SysError.h"
 #include "platform/SystemText.h"
 #include "platform/posix/UniqueFd.h"
 
@@ -25,12 +26,17 @@ bool IsRegularFile(const std::string& path) {
 }
 
 // Through a temporary file and a rename, so that a logon never sees half an entry.
-bool WriteEntry(const std::string& folder, const std::string& name, const std::string& text) {
+Result<void> WriteEntry(const std::string& folder, const std::string& name, const std::string& text) {
     const std::string target = EntryPath(folder, name);
     std::string temp = folder + "/." + name + ".desktop.XXXXXX";
     posix::UniqueFd fd(mkostemp(temp.data(), O_CLOEXEC));
-    if (!fd.Valid()) return false;
-    return posix::ReplaceByRename(std::move(fd), temp, target, 0644, text).Ok();
+    if (!fd.Valid()) return ErrnoError(errno);
+    return posix::ReplaceByRename(std::move(fd), temp, target, 0644, text);
+}
+
+// "folder: reason", the folder as program text, for the message of a refusal.
+std::string Refusal(const std::string& folder, const SysError& error) {
+    return FromSystemText(folder) + ": " + error.Text;
 }
 
 std::string HomeFolder(const char* home) {
@@ -54,6 +60,20 @@ AutostartFolders AutostartFoldersFor(const char* xdgConfigHome, const char* home
 
 AutostartFolders SystemAutostartFolders() { return AutostartFoldersFor(getenv("XDG_CONFIG_HOME"), getenv("HOME")); }
 
+std::string DesktopStringValue(const std::string& path) {
+    std::string value;
+    for (char c : path) {
+        switch (c) {
+            case '\\': value += "\\\\"; break;
+            case '\n': value += "\\n"; break;
+            case '\t': value += "\\t"; break;
+            case '\r': value += "\\r"; break;
+            default: value += c;
+        }
+    }
+    return value;
+}
+
 std::string DesktopExecArgument(const std::string& path) {
     // Inside the quotes ", `, $ and \ take a backslash; then the value's own escapes double every
     // backslash and name the control characters; % stands for itself only doubled.
@@ -64,15 +84,9 @@ std::string DesktopExecArgument(const std::string& path) {
     }
     quoted += '"';
     std::string value;
-    for (char c : quoted) {
-        switch (c) {
-            case '\\': value += "\\\\"; break;
-            case '\n': value += "\\n"; break;
-            case '\t': value += "\\t"; break;
-            case '\r': value += "\\r"; break;
-            case '%': value += "%%"; break;
-            default: value += c;
-        }
+    for (char c : DesktopStringValue(quoted)) {
+        if (c == '%') value += '%';
+        value += c;
     }
     return value;
 }
@@ -87,6 +101,7 @@ std::string XdgAutostart::DesktopEntry(const std::string& name, const std::strin
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=" + name + "\n"
+           "TryExec=" + DesktopStringValue(executablePath) + "\n"
            "Exec=" + exec + "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
@@ -107,22 +122,30 @@ void XdgAutostart::Write(const std::string& name, const std::string& executableP
     std::vector<std::string> systemArguments;
     for (const std::string& argument : arguments) systemArguments.push_back(ToSystemText(argument));
     const std::string text = DesktopEntry(name, ToSystemText(executablePath), systemArguments);
-    if (WriteEntry(folders_.MachineWide, name, text)) return;
-    std::error_code ignored;
-    if (!folders_.User.empty()) std::filesystem::create_directories(folders_.User, ignored);
-    if (folders_.User.empty() || !WriteEntry(folders_.User, name, text)) {
-        throw base::Exception("The autostart entry " + name + " cannot be written");
+    const Result<void> machineWide = WriteEntry(folders_.MachineWide, name, text);
+    if (machineWide) return;
+    std::string why = Refusal(folders_.MachineWide, machineWide.Error());
+    if (!folders_.User.empty()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(folders_.User, ignored);
+        const Result<void> user = WriteEntry(folders_.User, name, text);
+        if (user) return;
+        why += "; " + Refusal(folders_.User, user.Error());
     }
+    throw base::Exception("The autostart entry " + name + " cannot be written: " + why);
 }
 
 void XdgAutostart::Remove(const std::string& name) {
-    bool stays = false;
+    std::string why;
     for (const std::string& folder : {folders_.MachineWide, folders_.User}) {
         if (folder.empty()) continue;
         const std::string path = EntryPath(folder, name);
-        if (IsRegularFile(path) && unlink(path.c_str()) != 0) stays = true;
+        if (!IsRegularFile(path) || unlink(path.c_str()) == 0) continue;
+        const int error = errno;
+        if (error == ENOENT) continue;  // gone meanwhile: what Remove is for
+        why += (why.empty() ? "" : "; ") + Refusal(folder, ErrnoError(error));
     }
-    if (stays) throw base::Exception("The autostart entry " + name + " cannot be removed");
+    if (!why.empty()) throw base::Exception("The autostart entry " + name + " cannot be removed: " + why);
 }
 
 }  // namespace platform

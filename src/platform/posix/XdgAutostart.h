@@ -18,6 +18,8 @@ AutostartFolders AutostartFoldersFor(const char* xdgConfigHome, const char* home
 
 // A path as one argument of a desktop entry's Exec key: quoted, and escaped for the key's value.
 std::string DesktopExecArgument(const std::string& path);
+// A path as the whole value of a plain string key such as TryExec: escaped, not quoted.
+std::string DesktopStringValue(const std::string& path);
 
 // The value Name is the file Name.desktop; the machine-wide folder first.
 class XdgAutostart final : public AutostartStore {
@@ -29,7 +31,8 @@ public:
                const std::vector<std::string>& arguments) override;
     void Remove(const std::string& name) override;
 
-    // The entry's full text; each argument stays one argument.
+    // The entry's full text; each argument stays one argument. TryExec names the executable, so
+    // that a desktop skips the entry once the program has been uninstalled.
     static std::string DesktopEntry(const std::string& name, const std::string& executablePath,
                                     const std::vector<std::string>& arguments = {});
 

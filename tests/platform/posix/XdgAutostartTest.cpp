@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "base/CodePage1251.h"
 #include "base/Exception.h"
+#include "platform/SysError.h"
 #include "platform/SystemText.h"
 #include "support/ScratchDir.h"
 
@@ -30,7 +32,8 @@ TEST_F(Autostart, MachineWideEntryIsWrittenFoundAndRemoved) {
     EXPECT_TRUE(store.Has("Delvorin"));
     EXPECT_FALSE(Exists(user_));
     EXPECT_EQ(support::ReadFileBytes(machine_ + "/Delvorin.desktop"),
-              "[Desktop Entry]\nType=Application\nName=Delvorin\nExec=\"/opt/K Plus/Delvorin\"\n"
+              "[Desktop Entry]\nType=Application\nName=Delvorin\nTryExec=/opt/K Plus/Delvorin\n"
+              "Exec=\"/opt/K Plus/Delvorin\"\n"
               "Terminal=false\nX-GNOME-Autostart-enabled=true\n");
     EXPECT_EQ(std::filesystem::status(machine_ + "/Delvorin.desktop").permissions(),
               std::filesystem::perms(0644));
@@ -44,7 +47,7 @@ TEST_F(Autostart, ArgumentsFollowTheExecutableEachAsOneArgument) {
     AutostartStore& any = store;
     any.Write("Delvorin", "/usr/bin/Delvorin", {"/home/u/.wine/drive_c/K Plus $1"});
     EXPECT_EQ(support::ReadFileBytes(machine_ + "/Delvorin.desktop"),
-              "[Desktop Entry]\nType=Application\nName=Delvorin\n"
+              "[Desktop Entry]\nType=Application\nName=Delvorin\nTryExec=/usr/bin/Delvorin\n"
               "Exec=\"/usr/bin/Delvorin\" \"/home/u/.wine/drive_c/K Plus \\\\$1\"\n"
               "Terminal=false\nX-GNOME-Autostart-enabled=true\n");
 }
@@ -55,7 +58,7 @@ TEST_F(Autostart, CyrillicPathsAreWrittenInUtf8) {
     XdgAutostart store({machine_, user_});
     store.Write("Delvorin", base::W("/opt/Консультант/Delvorin"), {base::W("/home/u/К+")});
     EXPECT_EQ(support::ReadFileBytes(machine_ + "/Delvorin.desktop"),
-              "[Desktop Entry]\nType=Application\nName=Delvorin\n"
+              "[Desktop Entry]\nType=Application\nName=Delvorin\nTryExec=/opt/Консультант/Delvorin\n"
               "Exec=\"/opt/Консультант/Delvorin\" \"/home/u/К+\"\n"
               "Terminal=false\nX-GNOME-Autostart-enabled=true\n");
 }
@@ -81,9 +84,17 @@ TEST_F(Autostart, RemoveClearsBothPlacesAndMissingIsNoError) {
     EXPECT_NO_THROW(store.Remove("Delvorin"));
 }
 
-TEST_F(Autostart, NeitherPlaceWritableRaises) {
-    XdgAutostart store({dir_.File("none"), dir_.Write("file", "x") + "/autostart"});
-    EXPECT_THROW(store.Write("Delvorin", "/a"), base::Exception);
+TEST_F(Autostart, NeitherPlaceWritableRaisesWithEachPlacesReason) {
+    const std::string none = dir_.File("none"), underAFile = dir_.Write("file", "x") + "/autostart";
+    XdgAutostart store({none, underAFile});
+    try {
+        store.Write("Delvorin", "/a");
+        ADD_FAILURE() << "no error";
+    } catch (const base::Exception& e) {
+        EXPECT_EQ(e.Message(), "The autostart entry Delvorin cannot be written: " + none + ": " +
+                                   platform::ErrnoError(ENOENT).Text + "; " + underAFile + ": " +
+                                   platform::ErrnoError(ENOTDIR).Text);
+    }
     EXPECT_FALSE(store.Has("Delvorin"));
 }
 
@@ -105,6 +116,56 @@ INSTANTIATE_TEST_SUITE_P(Paths, ExecQuoting,
                                          ExecCase{"/opt/back\\slash", R"("/opt/back\\\\slash")"},
                                          ExecCase{"/opt/100%/x", R"("/opt/100%%/x")"},
                                          ExecCase{"/opt/new\nline", R"("/opt/new\nline")"}));
+
+// What a desktop reads back, by the desktop entry rules: a string value's escapes, then for Exec
+// the %% and the quoted argument's backslashes.
+std::string KeyOf(const std::string& entry, const std::string& key) {
+    const std::size_t at = entry.find("\n" + key + "=");
+    if (at == std::string::npos) return "(no " + key + ")";
+    const std::size_t from = at + key.size() + 2;
+    return entry.substr(from, entry.find('\n', from) - from);
+}
+std::string UnescapedString(const std::string& value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        const char c = value[++i];
+        out += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+    }
+    return out;
+}
+std::string ExecProgram(const std::string& exec) {
+    std::string command;
+    const std::string value = UnescapedString(exec);
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        command += value[i];
+        if (value[i] == '%' && i + 1 < value.size() && value[i + 1] == '%') ++i;
+    }
+    if (command.empty() || command[0] != '"') return "(unquoted) " + command;
+    std::string program;
+    for (std::size_t i = 1; i < command.size() && command[i] != '"'; ++i) {
+        if (command[i] == '\\' && i + 1 < command.size()) ++i;
+        program += command[i];
+    }
+    return program;
+}
+
+class TryExec : public testing::TestWithParam<std::string> {};
+
+// A desktop skips the entry once TryExec's file is gone, so it must name the very program Exec starts.
+TEST_P(TryExec, NamesTheProgramThatExecStarts) {
+    const std::string entry = XdgAutostart::DesktopEntry("Delvorin", GetParam(), {"/home/u/K Plus"});
+    EXPECT_EQ(UnescapedString(KeyOf(entry, "TryExec")), GetParam());
+    EXPECT_EQ(ExecProgram(KeyOf(entry, "Exec")), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, TryExec,
+                         testing::Values("/usr/bin/Delvorin", "/opt/K Plus/Delvorin", "/opt/$HOME/a`b`\"q\"",
+                                         "/opt/back\\slash", "/opt/100%/x", "/opt/new\nline\tand\rreturn",
+                                         "/opt/Консультант/Delvorin"));
 
 TEST(AutostartFolders, UserFolderFollowsTheXdgRules) {
     EXPECT_EQ(platform::AutostartFoldersFor("/cfg", "/home/u").User, "/cfg/autostart");

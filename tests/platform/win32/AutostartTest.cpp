@@ -1,5 +1,6 @@
 #include "platform/Autostart.h"
 #include "platform/win32/RunKeyAutostart.h"
+#include "platform/win32/Win32Error.h"
 
 #include <windows.h>
 
@@ -94,10 +95,17 @@ TEST_F(RefusingMachineKey, AnEngineerWithoutAdministratorRightsGetsTheUsersValue
     EXPECT_EQ(RunValue(user_, "Other"), "\"C:\\Other.exe\"") << "only its own value goes";
 }
 
-TEST_F(RefusingMachineKey, WhenNeitherPlaceTakesTheValueTheWriteFails) {
+TEST_F(RefusingMachineKey, WhenNeitherPlaceTakesTheValueTheWriteFailsSayingWhy) {
     ASSERT_NE(machine_, nullptr);
     const auto store = platform::RunKeyAutostartUnder(machine_, machine_);
-    EXPECT_THROW(store->Write("Delvorin", "C:\\K\\Delvorin.exe"), base::Exception);
+    const std::string noRunKey = platform::win32::Win32Error(ERROR_FILE_NOT_FOUND).Text;
+    try {
+        store->Write("Delvorin", "C:\\K\\Delvorin.exe");
+        ADD_FAILURE() << "no error";
+    } catch (const base::Exception& e) {
+        EXPECT_EQ(e.Message(), "Unable to write the autostart value Delvorin: machine key: " + noRunKey +
+                                   "; user key: " + noRunKey);
+    }
     EXPECT_FALSE(store->Has("Delvorin"));
 }
 

@@ -90,6 +90,7 @@ if [ "$mode" = argument ]; then
   [ -f "$entry" ] || fail "the deferred job wrote no autostart entry"
   exec_line=$(grep '^Exec=' "$entry")
   [ "$exec_line" = "Exec=\"$installed\" \"$folder\"" ] || fail "the entry does not start the same K+ folder: $exec_line"
+  grep -qxF "TryExec=$installed" "$entry" || fail "the entry's TryExec does not name the program: $(grep '^TryExec' "$entry")"
   iconv -f CP1251 -t UTF-8 <"$folder/maillog.txt" | grep -q '^Отправка USR потерпела неудачу: ' ||
     fail "no failure line in the folder's log"
   iconv -f CP1251 -t UTF-8 <"$folder/maillog.txt" | grep -q '^Причина: ' || fail "no reason line in the folder's log"
