@@ -16,6 +16,8 @@ with "auth_mechanisms = plain login". Postfix listens on 127.0.0.1 only, on free
   plainlogin-starttls    the same two over the "plainlogin" Dovecot
   plainlogin-tls
   loginonly-tls          TLS from the first byte, the "plainlogin" Dovecot, AUTH LOGIN alone offered
+  plain-stripped         a login over the "plain" Dovecot and no STARTTLS: what a client sees of a
+                         submission port through someone on the way who strips STARTTLS
 
 Mail to any address @example.org goes into the one Maildir mail/inbox/, and its Delivered-To
 header names the address (so each test case finds its own by sending to an address of its own);
@@ -48,6 +50,7 @@ SUBMISSION = {
     "plainlogin-starttls": ("plainlogin", "starttls", ""),
     "plainlogin-tls": ("plainlogin", "tls", ""),
     "loginonly-tls": ("plainlogin", "tls", "login"),
+    "plain-stripped": ("plain", "none", ""),
 }
 LISTENERS = ("relay",) + tuple(SUBMISSION)
 # Dovecot's default user names are ASCII; a password may be any UTF-8.
@@ -177,10 +180,11 @@ postlog   unix-dgram n  -       n       -       1       postlogd
                        "  -o syslog_name=postfix/" + name,
                        "  -o smtpd_sasl_auth_enable=yes",
                        "  -o smtpd_sasl_path=private/auth-" + dovecot,
-                       "  -o smtpd_tls_auth_only=yes",
+                       "  -o smtpd_tls_auth_only=" + ("no" if mode == "none" else "yes"),
                        "  -o smtpd_recipient_restrictions=permit_sasl_authenticated,reject"]
-        submission.append("  -o smtpd_tls_wrappermode=yes" if mode == "tls"
-                          else "  -o smtpd_tls_security_level=encrypt")
+        submission.append({"tls": "  -o smtpd_tls_wrappermode=yes",
+                           "starttls": "  -o smtpd_tls_security_level=encrypt",
+                           "none": "  -o smtpd_tls_security_level=none"}[mode])
         if mechanisms:
             submission.append("  -o smtpd_sasl_mechanism_filter=" + mechanisms)
     return internal + "\n".join(relay + submission) + "\n"

@@ -14,7 +14,7 @@ TForm1Services TForm1Services::System() {
         return delivery::IsProcessRunning(name, byFullPath);
     };
     services.PingHost = [](const std::string& host, std::uint16_t port) { return delivery::PingHost(host, port); };
-    services.SendUsrMail = [](const delivery::UsrMail& mail) { delivery::SendUsrMail(mail); };
+    services.SendUsrMail = [](const delivery::UsrMail& mail) { return delivery::SendUsrMail(mail); };
     services.SendTestLetter = [](const delivery::UsrMail& mail) { return delivery::SendTestLetter(mail); };
     services.IsTransientMailError = [](const std::exception& error) { return delivery::IsTransientMailFailure(error); };
     services.UseAutostart(platform::SystemAutostart());

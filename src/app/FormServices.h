@@ -20,7 +20,7 @@ struct TForm1Services {
     std::function<bool(const std::string& name, bool byFullPath)> IsProcessRunning;
     // Round-trip time in whole ms, or -1; the port is the one the mail goes to.
     std::function<int(const std::string& host, std::uint16_t port)> PingHost;
-    std::function<void(const delivery::UsrMail& mail)> SendUsrMail;
+    std::function<delivery::MailReceipt(const delivery::UsrMail& mail)> SendUsrMail;
     // Runs on a thread of its own: it may use nothing of the window.
     std::function<delivery::TestLetterResult(const delivery::UsrMail& mail)> SendTestLetter;
     // Whether an error of the mail job is worth a retry (a 4xx reply, a lost or refused connection).

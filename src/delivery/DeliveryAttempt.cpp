@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/CodePage1251.h"
+#include "delivery/CertificateNote.h"
 #include "delivery/FailureReason.h"
 #include "delivery/MailJob.h"
 #include "delivery/MailLog.h"
@@ -118,7 +119,7 @@ AttemptNetworkResult RunAttemptNetwork(const PreparedAttempt& attempt, const Att
     result.Reachable = services.PingHost(attempt.Server.Host, attempt.Server.Port) >= 0;
     if (!result.Reachable) return result;
     try {
-        services.SendUsrMail(attempt.Mail);
+        result.Receipt = services.SendUsrMail(attempt.Mail);
     } catch (...) {
         result.Error = std::current_exception();
     }
@@ -146,8 +147,10 @@ AttemptOutcome FinishDeliveryAttempt(const PreparedAttempt& attempt, const Attem
             throw;
         }
     }
-    AppendLogLine(LogFilePath(services.ProgramFolder),
-                  base::W("Файлы USR успешно отправлены: ") + base::DateTimeToStr(services.Clock->Now(), services.Format));
+    const std::string log = LogFilePath(services.ProgramFolder);
+    AppendLogLine(log, base::W("Файлы USR успешно отправлены: ") + base::DateTimeToStr(services.Clock->Now(), services.Format));
+    if (const auto& unverified = result.Receipt.UnverifiedCertificate)
+        AppendLogLine(log, UnverifiedCertificateNote(server.Host, *unverified));
     return AttemptOutcome::Sent;
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/DateFormat.h"
 #include "base/StringList.h"
+#include "delivery/MailJob.h"
 #include "delivery/MailServerSettings.h"
 #include "delivery/ReportMemo.h"
 #include "delivery/UsrMail.h"
@@ -53,7 +54,7 @@ struct AttemptServices {
     std::function<void(const std::string& text)> ShowMessage;  // modal, returns when closed
     // The host alone, and the port the mail goes to.
     std::function<int(const std::string& host, std::uint16_t port)> PingHost;
-    std::function<void(const UsrMail& mail)> SendUsrMail;
+    std::function<MailReceipt(const UsrMail& mail)> SendUsrMail;
     // Errors of the mail job that count like an unreachable server; unset means none.
     std::function<bool(const std::exception& error)> IsTransientMailError;
     // Told the reason of each logged failure; may be unset.
@@ -86,6 +87,7 @@ struct PreparedAttempt {
 struct AttemptNetworkResult {
     bool Reachable = false;
     std::exception_ptr Error;
+    MailReceipt Receipt;  // of the delivered message
 };
 
 // The letter from the report, the USR file, the subject: on the window's thread, as it writes fields.

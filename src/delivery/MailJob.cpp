@@ -41,10 +41,10 @@ void MoveLetterToLabelledPart(TIdMessage& message, const platform::LocaleInfo& l
 
 }  // namespace
 
-void SendUsrMail(const UsrMail& mail) { SendUsrMail(mail, MailJobSeams{}); }
+MailReceipt SendUsrMail(const UsrMail& mail) { return SendUsrMail(mail, MailJobSeams{}); }
 
 // letterAsPart: the text goes as a part labelled with its charset, for a letter without attachment.
-static std::string Send(const UsrMail& mail, const MailJobSeams& seams, bool letterAsPart) {
+static MailReceipt Send(const UsrMail& mail, const MailJobSeams& seams, bool letterAsPart) {
     const MailServerAddress server = ParseServerField(mail.Server, seams.Port);
     const TIdSMTPSecurity security = ParseSecurity(mail.Security);
     const auto accepted = ParseCertificateSetting(mail.CertificateSHA256);
@@ -60,10 +60,7 @@ static std::string Send(const UsrMail& mail, const MailJobSeams& seams, bool let
     smtp->AcceptedCertificate = accepted;
     smtp->ReadTimeout = seams.ReadTimeoutMs;
     if (seams.IOHandler != nullptr) smtp->SetIOHandler(seams.IOHandler);
-    smtp->ConnectToHost(MailConnectTimeoutMs);
-    // Returning here would count as sent.
-    if (!smtp->IsConnected()) throw EIdConnClosedGracefully();
-
+    // Before the connect: whether a login follows decides how much the TLS session must prove.
     if (mail.UseLogin) {
         smtp->SetAuthenticationType(TAuthenticationType::atLogin);
         // Servers compare names and passwords as UTF-8, whatever code page the fields were typed in.
@@ -72,6 +69,9 @@ static std::string Send(const UsrMail& mail, const MailJobSeams& seams, bool let
     } else {
         smtp->SetAuthenticationType(TAuthenticationType::atNone);
     }
+    smtp->ConnectToHost(MailConnectTimeoutMs);
+    // Returning here would count as sent.
+    if (!smtp->IsConnected()) throw EIdConnClosedGracefully();
 
     const auto message = std::make_unique<TIdMessage>();
     message->Subject = mail.Subject;
@@ -89,16 +89,16 @@ static std::string Send(const UsrMail& mail, const MailJobSeams& seams, bool let
     if (letterAsPart) MoveLetterToLabelledPart(*message, locale);
 
     smtp->SendMail(*message);
-    const std::string reply = ReplyText(smtp->LastReply());
+    MailReceipt receipt{ReplyText(smtp->LastReply()), smtp->UnverifiedCertificate()};
     smtp->Quit(MailQuitTimeoutMs);
-    return reply;
+    return receipt;
 }
 
-std::string SendUsrMail(const UsrMail& mail, const MailJobSeams& seams) { return Send(mail, seams, false); }
+MailReceipt SendUsrMail(const UsrMail& mail, const MailJobSeams& seams) { return Send(mail, seams, false); }
 
-std::string SendLetter(const UsrMail& mail) { return SendLetter(mail, MailJobSeams{}); }
+MailReceipt SendLetter(const UsrMail& mail) { return SendLetter(mail, MailJobSeams{}); }
 
-std::string SendLetter(const UsrMail& mail, const MailJobSeams& seams) {
+MailReceipt SendLetter(const UsrMail& mail, const MailJobSeams& seams) {
     UsrMail letter = mail;
     letter.Attach = false;
     return Send(letter, seams, true);

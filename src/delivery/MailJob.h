@@ -33,18 +33,25 @@ struct MailJobSeams {
     platform::TlsTrustAnchors TlsAnchors;  // empty: the system's trust store
 };
 
+// What a delivered message leaves to be said.
+struct MailReceipt {
+    std::string Reply;  // the server's reply to the end of the data ("250 ...")
+    // The relay's certificate that failed the check, when the session went encrypted without proof
+    // (Security=auto and no login).
+    std::optional<platform::CertificateReport> UnverifiedCertificate;
+};
+
 // Connects (with TLS as the settings ask), logs in when asked and the server offers AUTH (name and
 // password in UTF-8), sends the message with a Message-ID of its own and ends the session with QUIT.
 // A server field or setting that does not read raises before the connect.
 // Every failure leaves as the exception that caused it, a connection gone after the introduction as
 // EIdConnClosedGracefully, without QUIT; nothing stays open. The mail is dated when it is written.
-void SendUsrMail(const UsrMail& mail);
-// The same; returns the server's reply to the end of the data ("250 ...").
-std::string SendUsrMail(const UsrMail& mail, const MailJobSeams& seams);
+MailReceipt SendUsrMail(const UsrMail& mail);
+MailReceipt SendUsrMail(const UsrMail& mail, const MailJobSeams& seams);
 
 // A letter of mail.Lines without attachment, in the same session, its text labelled with its charset
-// so that a mail client shows it. Returns the reply to the end of the data, as SendUsrMail does.
-std::string SendLetter(const UsrMail& mail);
-std::string SendLetter(const UsrMail& mail, const MailJobSeams& seams);
+// so that a mail client shows it.
+MailReceipt SendLetter(const UsrMail& mail);
+MailReceipt SendLetter(const UsrMail& mail, const MailJobSeams& seams);
 
 }  // namespace delivery

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "base/CodePage1251.h"
+#include "delivery/CertificateNote.h"
 #include "delivery/FailureReason.h"
 #include "delivery/MailServerSettings.h"
 
@@ -35,7 +36,10 @@ TestLetterResult SendTestLetter(const UsrMail& mail) { return SendTestLetter(mai
 TestLetterResult SendTestLetter(const UsrMail& mail, const MailJobSeams& seams) {
     TestLetterResult result;
     try {
-        result.Reply = SendLetter(mail, seams);
+        const MailReceipt receipt = SendLetter(mail, seams);
+        result.Reply = receipt.Reply;
+        if (receipt.UnverifiedCertificate)
+            result.Note = UnverifiedCertificateNote(ParseServerField(mail.Server, MailPort).Host, *receipt.UnverifiedCertificate);
         result.Sent = true;
     } catch (const std::exception& error) {
         result.Reason = FailureReason(error, ParseServerField(mail.Server, MailPort).Port);
@@ -45,7 +49,8 @@ TestLetterResult SendTestLetter(const UsrMail& mail, const MailJobSeams& seams) 
 }
 
 std::string TestLetterOutcomeText(const TestLetterResult& result) {
-    if (result.Sent) return W("Тестовое письмо отправлено.\nОтвет сервера: ") + result.Reply;
+    if (result.Sent)
+        return W("Тестовое письмо отправлено.\nОтвет сервера: ") + result.Reply + (result.Note.empty() ? "" : "\n" + result.Note);
     // The reason in the log's words, so that the box and a failed job's log line read alike.
     return W("Тестовое письмо не отправлено.\n") + FailureReasonLine(result.Reason);
 }

@@ -16,6 +16,7 @@ UsrMail TestLetterMail(UsrMail settings);
 struct TestLetterResult {
     bool Sent = false;
     std::string Reply;   // the server's reply to the end of the data, when sent
+    std::string Note;    // the note on a relay's certificate that did not pass (UnverifiedCertificateNote)
     std::string Reason;  // why it failed, in the user's words (FailureReason), when not sent
     // What the engineer may allow so that it goes, when the refusal was one of trust.
     std::optional<TrustOffer> Offer;

@@ -31,6 +31,10 @@ struct TlsClientSettings {
     // The whole handshake, every wait in it together, ends within this, whatever limit the caller
     // gives: a server that trickles must not hold the job for the read limit's ten minutes.
     int HandshakeLimitMs = 60000;
+    // A certificate that fails the check still gives the session, and the session tells what the
+    // check found: encryption without the server's proof of identity, for a relay that is sent no
+    // secret and would otherwise be spoken to in plain text.
+    bool KeepUnverified = false;
 };
 
 enum class TlsFault {
@@ -98,6 +102,9 @@ public:
     virtual void Close() noexcept = 0;
     // The protocol version agreed on, such as "TLSv1.3".
     virtual std::string Version() const = 0;
+    // What the check found against the certificate of a session kept with KeepUnverified; none when
+    // the certificate passed.
+    virtual std::optional<CertificateReport> Unverified() const = 0;
 };
 
 // The handshake (TLS 1.2 or newer) on a connected socket; each wait in it is bounded by limitMs (0 or

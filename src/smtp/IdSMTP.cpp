@@ -107,6 +107,9 @@ TIdIOHandlerTLS* TIdSMTP::PrepareTLS() {
     }
     tls->Anchors = TLSAnchors;
     tls->AcceptedCertificate = AcceptedCertificate;
+    // A relay that is sent no secret is better spoken to encrypted without proof than in plain
+    // text (RFC 7435); with a login the certificate must pass, lest the password go to whoever answers.
+    tls->KeepUnverified = Security == TIdSMTPSecurity::Auto && authenticationType_ == TAuthenticationType::atNone;
     return tls;
 }
 
@@ -140,6 +143,11 @@ bool TIdSMTP::TLSActive() const {
 std::string TIdSMTP::TLSVersion() const {
     const auto* tls = dynamic_cast<const TIdIOHandlerTLS*>(IOHandler());
     return tls != nullptr ? tls->TLSVersion() : std::string();
+}
+
+std::optional<platform::CertificateReport> TIdSMTP::UnverifiedCertificate() const {
+    const auto* tls = dynamic_cast<const TIdIOHandlerTLS*>(IOHandler());
+    return tls != nullptr ? tls->UnverifiedCertificate() : std::nullopt;
 }
 
 void TIdSMTP::CollectAuthSchemes() {
@@ -182,6 +190,8 @@ bool TIdSMTP::LoginNeeded() const {
 
 void TIdSMTP::CheckLoginAllowed() const {
     if (LoginMechanism().empty()) throw EIdSMTPNoLoginMechanism(Joined(SupportedAuthSchemes));
+    // A login asked for after a session was kept without proof: the password waits for one that has it.
+    if (const auto unverified = UnverifiedCertificate()) throw EIdTLSCertificateError(Host(), *unverified);
     // Only a server on this machine may hear the password in plain text under Auto: there it never
     // crosses a network. None is the engineer's explicit leave for the rest.
     if (Security == TIdSMTPSecurity::Auto && !TLSActive() &&

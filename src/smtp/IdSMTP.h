@@ -16,7 +16,9 @@ enum class TAuthenticationType { atNone, atLogin };
 // How the session keeps the dialogue from the network's eyes.
 enum class TIdSMTPSecurity {
     None,         // the plain dialogue
-    Auto,         // TLS from the first byte on port 465; elsewhere STARTTLS when the server offers it
+    // TLS from the first byte on port 465; elsewhere STARTTLS when the server offers it. Without a
+    // login, a certificate that fails the check still gives the session (UnverifiedCertificate).
+    Auto,
     StartTLS,     // STARTTLS, and no going on without it
     ImplicitTLS,  // TLS from the first byte on any port
 };
@@ -67,6 +69,9 @@ public:
     // Whether the dialogue goes through TLS now, and in which version ("TLSv1.3"; empty: none).
     bool TLSActive() const;
     std::string TLSVersion() const;
+    // Under Auto without a login, a certificate that fails the check still gives an encrypted
+    // session; this is what the check found then. None once it passed, or without TLS.
+    std::optional<platform::CertificateReport> UnverifiedCertificate() const;
 
     // The login words of the last EHLO reply, upper case, each once.
     base::TStringList SupportedAuthSchemes;

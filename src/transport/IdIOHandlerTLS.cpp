@@ -9,6 +9,10 @@ TIdIOHandlerTLS::~TIdIOHandlerTLS() { TIdIOHandlerTLS::CloseHandle(); }
 
 std::string TIdIOHandlerTLS::TLSVersion() const { return session_ ? session_->Version() : std::string(); }
 
+std::optional<platform::CertificateReport> TIdIOHandlerTLS::UnverifiedCertificate() const {
+    return session_ ? session_->Unverified() : std::nullopt;
+}
+
 void TIdIOHandlerTLS::StartTLS(const std::string& host, int limitMs) {
     if (!Connected()) throw EIdClosedSocket();
     // What went before STARTTLS goes in plain text, before the handshake.
@@ -19,6 +23,7 @@ void TIdIOHandlerTLS::StartTLS(const std::string& host, int limitMs) {
     settings.HostName = host;
     settings.Anchors = Anchors;
     settings.AcceptedCertificate = AcceptedCertificate;
+    settings.KeepUnverified = KeepUnverified;
     try {
         failedWait_ = false;
         session_ = platform::StartTlsClient(Binding()->Handle(), settings, limitMs);

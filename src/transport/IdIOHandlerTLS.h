@@ -16,6 +16,8 @@ public:
 
     platform::TlsTrustAnchors Anchors;  // empty: the system's trust store
     std::optional<platform::Sha256Digest> AcceptedCertificate;
+    // A certificate that fails the check still gives the session (platform::TlsClientSettings).
+    bool KeepUnverified = false;
 
     // The handshake on the connected socket, host being the name the certificate must carry; every
     // wait in it is bounded by limitMs (0: none). On failure the socket is closed, so that nothing
@@ -24,6 +26,8 @@ public:
     bool TLSActive() const noexcept { return session_ != nullptr; }
     // "TLSv1.3" and the like; empty before StartTLS.
     std::string TLSVersion() const;
+    // What the check found against the certificate of a session kept with KeepUnverified.
+    std::optional<platform::CertificateReport> UnverifiedCertificate() const;
 
     void CloseHandle() override;
 

@@ -32,7 +32,7 @@ void SendTo(JobBench& job, int port, int readTimeoutMs) {
             seams.Port = static_cast<std::uint16_t>(port);
             seams.ReadTimeoutMs = readTimeoutMs;
             seams.Locale = platform::LocaleFromName("ru_RU.UTF-8");
-            delivery::SendUsrMail(mail, seams);
+            return delivery::SendUsrMail(mail, seams);
         };
         s.IsTransientMailError = [](const std::exception& error) { return delivery::IsTransientMailFailure(error); };
     };

@@ -54,6 +54,7 @@ public:
         s.SendUsrMail = [this](const delivery::UsrMail& mail) {
             sent.push_back(mail);
             if (onSend) onSend(mail);
+            return delivery::MailReceipt{};
         };
         s.IsTransientMailError = [](const std::exception&) { return false; };
         // The schedule's tests count on each attempt being one step; Threaded() undoes it.

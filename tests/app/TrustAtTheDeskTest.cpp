@@ -209,7 +209,7 @@ TEST_F(TrustAtTheDesk, TheUnattendedJobNeverAsks) {
         JobBench job;
         job.dialogs.Answer = true;
         job.tune = [port = server->Port()](TForm1Services& services) {
-            services.SendUsrMail = [port](const delivery::UsrMail& mail) { delivery::SendUsrMail(mail, On(port)); };
+            services.SendUsrMail = [port](const delivery::UsrMail& mail) { return delivery::SendUsrMail(mail, On(port)); };
         };
         if (start.resumed) job.autostart["Delvorin"] = job.app.Exe;
         TForm1& form = job.Create();

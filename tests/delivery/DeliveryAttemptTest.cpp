@@ -44,6 +44,7 @@ protected:
         services.SendUsrMail = [this](const delivery::UsrMail& mail) {
             sent = mail;
             if (failure) std::rethrow_exception(failure);
+            return receipt;
         };
         services.IsTransientMailError = [](const std::exception& error) {
             const auto* reply = dynamic_cast<const EIdProtocolReplyError*>(&error);
@@ -65,6 +66,7 @@ protected:
     int ping = 7;
     std::optional<delivery::UsrMail> sent;
     std::exception_ptr failure;
+    delivery::MailReceipt receipt;
 };
 
 TEST_F(Attempt, ReachableServerGetsTheMailAndTheSuccessLine) {

@@ -241,7 +241,7 @@ TEST_F(MailJob, AnythingAfterQuitLeavesTheMailSent) {
                                        "S: 250 2.0.0 queued as 1234\nC: QUIT\n" + afterQuit);
         delivery::MailJobSeams seams = Seams(peer.Port());
         seams.ReadTimeoutMs = 300;
-        EXPECT_EQ(SendUsrMail(Job(), seams), "250 2.0.0 queued as 1234");
+        EXPECT_EQ(SendUsrMail(Job(), seams).Reply, "250 2.0.0 queued as 1234");
         EXPECT_EQ(peer.Finish(), "");
     }
 }

@@ -92,7 +92,7 @@ TEST(WholeJobMail, TheMailArrivesAsTheSameBytesOnEverySystem) {
         seams.Port = static_cast<std::uint16_t>(server.Port());
         seams.Locale = locale;
         seams.Clock = &time;
-        delivery::SendUsrMail(mail, seams);
+        return delivery::SendUsrMail(mail, seams);
     };
     support::FakeApplication app(platform::JoinPath(folder.Path(), "Delvorin"));
     support::FakeDialogs dialogs;

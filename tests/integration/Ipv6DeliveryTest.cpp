@@ -56,7 +56,7 @@ TEST(Ipv6Delivery, AServerWrittenAsABracketedAddressWithAPortGetsTheMail) {
         delivery::MailJobSeams seams;
         seams.Locale = platform::LocaleFromName("ru_RU.UTF-8");
         seams.ReadTimeoutMs = 10000;
-        delivery::SendUsrMail(mail, seams);
+        return delivery::SendUsrMail(mail, seams);
     };
 
     EXPECT_EQ(delivery::RunDeliveryAttempt(record, services), delivery::AttemptOutcome::Sent);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -19,6 +20,8 @@
 #include "delivery/FailureReason.h"
 #include "delivery/MailFailure.h"
 #include "delivery/MailJob.h"
+#include "delivery/TestLetter.h"
+#include "mail/IdMessage.h"
 #include "platform/Locale.h"
 #include "smtp/IdSMTP.h"
 #include "support/MailCheck.h"
@@ -76,6 +79,13 @@ protected:
         return std::make_unique<support::SmtpTestServer>(dir_.File("in" + std::to_string(++servers_)), options, tls);
     }
 
+    // A client site's relay: no login, mail taken from anyone.
+    std::unique_ptr<support::SmtpTestServer> Relay(const std::string& mode, const std::string& cert) {
+        const support::SmtpTestServerTls tls{mode, certs_->Pem(cert), certs_->Key(cert), "", false};
+        return std::make_unique<support::SmtpTestServer>(dir_.File("in" + std::to_string(++servers_)),
+                                                         support::SmtpTestServerOptions{}, tls);
+    }
+
     UsrMail Job(int port, const std::string& security) const {
         UsrMail mail;
         mail.Lines.Add(base::W("Пополнение прошло успешно"));
@@ -102,6 +112,21 @@ protected:
         seams.ReadTimeoutMs = 10000;
         seams.Clock = &Clock;
         return seams;
+    }
+
+    // A K+ folder after an update, and the services of a real attempt from it.
+    static delivery::AttemptServices AttemptIn(const support::ScratchDir& kplus) {
+        std::filesystem::create_directory(kplus.File("receive"));
+        kplus.Write("receive/LAST_REC.TXT", "Bank A =0001\r\n");
+        kplus.Write("receive/CONS0001.USR", "usage");
+        delivery::AttemptServices services;
+        services.ProgramFolder = kplus.Path();
+        services.Clock = &Clock;
+        services.ShowMessage = [](const std::string& text) { ADD_FAILURE() << text; };
+        services.PingHost = [](const std::string&, std::uint16_t) { return 0; };
+        services.SendUsrMail = [](const UsrMail& mail) { return delivery::SendUsrMail(mail, Seams()); };
+        services.IsTransientMailError = delivery::IsTransientMailFailure;
+        return services;
     }
 
     static inline support::ScratchDir* certsDir_ = nullptr;
@@ -247,6 +272,103 @@ TEST_F(TlsDelivery, AServerAskingForAClientCertificateGetsTheMailAllTheSame) {
     }
 }
 
+// A relay that is sent no password gets the mail encrypted although its certificate does not pass;
+// with a login, or with TLS asked for by name, the certificate must pass.
+TEST_F(TlsDelivery, ARelayWithoutLoginGetsTheMailEncryptedWhateverItsCertificate) {
+    using platform::CertificateFault;
+    const struct {
+        const char* name;
+        const char* serverMode;
+        const char* cert;
+        const char* security;
+        bool login;
+        bool delivered;
+        std::optional<CertificateFault> unverified;
+    } cases[] = {
+        {"its own certificate", "starttls", "selfsigned", "auto", false, true, CertificateFault::Untrusted},
+        {"a certificate for another name", "starttls", "wrongname", "auto", false, true, CertificateFault::WrongName},
+        {"an expired certificate", "starttls", "expired", "auto", false, true, CertificateFault::Expired},
+        {"a certificate that passes", "starttls", "good", "auto", false, true, std::nullopt},
+        {"a login set", "starttls", "selfsigned", "auto", true, false, std::nullopt},
+        {"STARTTLS asked for", "starttls", "selfsigned", "starttls", false, false, std::nullopt},
+        {"implicit TLS asked for", "implicit", "selfsigned", "tls", false, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto server = c.login ? Server(c.serverMode, c.cert) : Relay(c.serverMode, c.cert);
+        support::TcpRelay wire(server->Port());
+        UsrMail mail = Job(wire.Port(), c.security);
+        if (!c.login) {
+            mail.Login.clear();
+            mail.UseLogin = false;
+        }
+        if (!c.delivered) {
+            EXPECT_THROW(delivery::SendUsrMail(mail, Seams()), EIdTLSCertificateError);
+            EXPECT_TRUE(server->Messages().empty());
+            EXPECT_EQ(wire.ClientBytes().find("MAIL FROM:"), std::string::npos);
+            continue;
+        }
+        const delivery::MailReceipt receipt = delivery::SendUsrMail(mail, Seams());
+        ASSERT_EQ(server->Messages().size(), 1u);
+        EXPECT_EQ(wire.ClientBytes().find("MAIL FROM:"), std::string::npos) << "the envelope went encrypted";
+        ASSERT_EQ(receipt.UnverifiedCertificate.has_value(), c.unverified.has_value());
+        if (!c.unverified) continue;
+        EXPECT_EQ(receipt.UnverifiedCertificate->Fault, *c.unverified);
+        EXPECT_EQ(platform::FingerprintText(receipt.UnverifiedCertificate->Sha256), certs_->Fingerprint(c.cert));
+    }
+}
+
+// The log keeps the outcome line as tools read it, and the note on a line of its own after it.
+TEST_F(TlsDelivery, TheLogNotesARelayWhoseCertificateDidNotPass) {
+    const support::ScratchDir kplus;
+    const delivery::AttemptServices services = AttemptIn(kplus);
+    const auto server = Relay("starttls", "selfsigned");
+    deliverytest::Record record;  // an old settings file: no login, Security read as auto
+    record.server = "127.0.0.1:" + std::to_string(server->Port());
+
+    EXPECT_EQ(delivery::RunDeliveryAttempt(record, services), delivery::AttemptOutcome::Sent);
+    EXPECT_EQ(server->Messages().size(), 1u);
+    const std::string note =
+        "Сертификат сервера «127.0.0.1» не проверен: его не заверил доверенный центр сертификации; письмо ушло по "
+        "шифрованному соединению без проверки подлинности сервера, отпечаток SHA-256 " +
+        certs_->Fingerprint("selfsigned");
+    EXPECT_EQ(base::Cp1251ToUtf8(support::ReadFileBytes(kplus.File("maillog.txt"))),
+              "Файлы USR успешно отправлены: 21.06.2010 10:45:12\r\n" + note + "\r\n");
+
+    // The test letter at the desk says the same under its outcome.
+    UsrMail settings = Job(server->Port(), "auto");
+    settings.Login.clear();
+    const UsrMail letter = delivery::TestLetterMail(settings);
+    const delivery::TestLetterResult result = delivery::SendTestLetter(letter, Seams());
+    ASSERT_TRUE(result.Sent) << base::Cp1251ToUtf8(result.Reason);
+    EXPECT_EQ(base::Cp1251ToUtf8(result.Note), note);
+    const std::string box = base::Cp1251ToUtf8(delivery::TestLetterOutcomeText(result));
+    EXPECT_EQ(box.substr(box.size() - note.size() - 1), "\n" + note);
+}
+
+// A login asked for once the session was kept without proof gets no password out of it.
+TEST_F(TlsDelivery, NoPasswordGoesOverASessionKeptWithoutProof) {
+    const auto server = Server("starttls", "selfsigned");
+    support::TcpRelay wire(server->Port());
+    TIdSMTP smtp;
+    smtp.SetHost("127.0.0.1");
+    smtp.SetPort(wire.Port());
+    smtp.Security = TIdSMTPSecurity::Auto;
+    smtp.TLSAnchors.Pem = certs_->AuthorityPem();
+    smtp.ReadTimeout = 10000;
+    smtp.ConnectToHost(4500);
+    ASSERT_TRUE(smtp.UnverifiedCertificate().has_value());
+    smtp.SetAuthenticationType(TAuthenticationType::atLogin);
+    smtp.Username = Login;
+    smtp.Password = Password;
+    TIdMessage message;
+    message.From.Address = "kplus@example.org";
+    message.Recipients.SetAddressesText("engineer@example.org");
+    EXPECT_THROW(smtp.SendMail(message), EIdTLSCertificateError);
+    smtp.CloseConnection();
+    EXPECT_TRUE(server->Messages().empty());
+}
+
 // What the engineer reads in maillog.txt after a TLS failure of the real mail job.
 TEST_F(TlsDelivery, TheLogSaysWhyTlsFailedInTheUsersWords) {
     const struct {
@@ -267,22 +389,13 @@ TEST_F(TlsDelivery, TheLogSaysWhyTlsFailedInTheUsersWords) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const support::ScratchDir kplus;
-        std::filesystem::create_directory(kplus.File("receive"));
-        kplus.Write("receive/LAST_REC.TXT", "Bank A =0001\r\n");
-        kplus.Write("receive/CONS0001.USR", "usage");
+        const delivery::AttemptServices services = AttemptIn(kplus);
         const auto server = Server(c.serverMode, c.cert);
         deliverytest::Record record;
         record.login = Login;
         record.password = Password;
         record.server = "127.0.0.1:" + std::to_string(server->Port());
         record.security = c.security;
-        delivery::AttemptServices services;
-        services.ProgramFolder = kplus.Path();
-        services.Clock = &Clock;
-        services.ShowMessage = [](const std::string& text) { ADD_FAILURE() << text; };
-        services.PingHost = [](const std::string&, std::uint16_t) { return 0; };
-        services.SendUsrMail = [](const UsrMail& mail) { delivery::SendUsrMail(mail, Seams()); };
-        services.IsTransientMailError = delivery::IsTransientMailFailure;
 
         EXPECT_THROW(delivery::RunDeliveryAttempt(record, services), EIdTLSError) << "final: the error box shows it";
         EXPECT_EQ(base::Cp1251ToUtf8(support::ReadFileBytes(kplus.File("maillog.txt"))),

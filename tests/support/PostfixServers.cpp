@@ -142,6 +142,29 @@ std::vector<std::string> PostfixServers::DeliveryLog(const std::string& recipien
     throw std::runtime_error("Postfix logged no finished delivery to " + recipient + " in " + path);
 }
 
+std::size_t PostfixServers::LogLength() const { return ReadLines(LinuxFile(Value("log"))).size(); }
+
+std::vector<std::string> PostfixServers::SessionLog(const std::string& listener, std::size_t from, int limitMs) const {
+    const std::string path = LinuxFile(Value("log"));
+    const std::string process = "postfix/" + listener + "/smtpd[";
+    const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+    do {
+        std::vector<LogLine> log;
+        for (const std::string& line : ReadLines(path)) log.push_back(Parse(line));
+        std::string session;
+        std::vector<std::string> lines;
+        for (std::size_t i = from; i < log.size(); ++i) {
+            if (session.empty() && StartsWith(log[i].Tag, process) && StartsWith(log[i].Text, "connect from"))
+                session = log[i].Tag;
+            if (session.empty() || log[i].Tag != session) continue;
+            lines.push_back(log[i].Tag + ": " + log[i].Text);
+            if (StartsWith(log[i].Text, "disconnect from")) return lines;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (Clock::now() < deadline);
+    throw std::runtime_error("Postfix logged no finished session on " + listener + " in " + path);
+}
+
 std::string UniqueRecipient(const std::string& name) {
     std::random_device seed;
     std::ostringstream address;

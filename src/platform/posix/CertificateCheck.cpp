@@ -144,6 +144,11 @@ int NoteFirstError(int preverified, X509_STORE_CTX* store) {
 }
 
 int Refuse(CertificateCheck& check, X509_STORE_CTX* store, CertificateReport report, int error) {
+    if (check.Settings.KeepUnverified) {
+        check.Unverified = std::move(report);
+        X509_STORE_CTX_set_error(store, X509_V_OK);
+        return 1;
+    }
     check.Refused = std::move(report);
     X509_STORE_CTX_set_error(store, error);
     return 0;

@@ -13,6 +13,7 @@ struct CertificateCheck {
     explicit CertificateCheck(const TlsClientSettings& settings) : Settings(settings) {}
     const TlsClientSettings& Settings;
     std::optional<CertificateReport> Refused;  // set when the check refused the certificate
+    std::optional<CertificateReport> Unverified;  // what it found, when the settings keep the session
 };
 
 // Makes check the judge of every server certificate that ctx meets; check outlives ctx's sessions.

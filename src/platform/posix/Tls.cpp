@@ -201,6 +201,7 @@ public:
     }
 
     std::string Version() const override { return ssl_ ? SSL_get_version(ssl_.get()) : std::string(); }
+    std::optional<CertificateReport> Unverified() const override { return check_.Unverified; }
 
 private:
     using Deadline_t = std::optional<Clock::time_point>;

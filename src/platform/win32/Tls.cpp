@@ -179,6 +179,7 @@ public:
     }
 
     std::string Version() const override { return version_; }
+    std::optional<CertificateReport> Unverified() const override { return unverified_; }
 
 private:
     SEC_WCHAR* Target() { return target_.empty() ? nullptr : target_.data(); }
@@ -278,11 +279,15 @@ private:
             remote == nullptr) {
             CertificateReport report;
             report.Detail = "the server sent no certificate";
-            throw TlsError(TlsFault::Certificate, report.Detail, 0, report);
+            return KeepOrRefuse(report);
         }
         const CertPtr certificate(remote);
-        if (const auto fault = win32::CheckCertificate(certificate.get(), settings_))
-            throw TlsError(TlsFault::Certificate, fault->Detail, 0, *fault);
+        if (const auto fault = win32::CheckCertificate(certificate.get(), settings_)) KeepOrRefuse(*fault);
+    }
+
+    void KeepOrRefuse(const CertificateReport& fault) {
+        if (!settings_.KeepUnverified) throw TlsError(TlsFault::Certificate, fault.Detail, 0, fault);
+        unverified_ = fault;
     }
 
     // Turns what came in into plaintext; true when some came, or the session's end.
@@ -433,6 +438,7 @@ private:
     bool linkFailed_ = false;     // a socket call failed
     bool firstJudged_ = false;    // the server's first bytes began a TLS record
     bool sentInStep_ = false;     // the last handshake step had something to send
+    std::optional<CertificateReport> unverified_;  // the check's finding, for a session kept without proof
 };
 
 }  // namespace

@@ -139,7 +139,7 @@ public:
             delivery::MailJobSeams seams;
             seams.Port = static_cast<std::uint16_t>(smtpPort);
             seams.Locale = locale;
-            delivery::SendUsrMail(mail, seams);
+            return delivery::SendUsrMail(mail, seams);
         };
         dialogs = support::FakeDialogs();
         app.Terminated = 0;

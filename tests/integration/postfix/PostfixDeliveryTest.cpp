@@ -11,8 +11,10 @@
 #include "base/CodePage1251.h"
 #include "delivery/MailJob.h"
 #include "platform/Locale.h"
+#include "smtp/IdSMTPException.h"
 #include "support/MailCheck.h"
 #include "support/PostfixServers.h"
+#include "support/SeenAsRemote.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -119,8 +121,49 @@ TEST_P(PostfixLogin, DeliversAndPostfixLogsNoComplaint) {
         << log;
 }
 
+// Debian's default Postfix as a client site's relay: STARTTLS with a certificate of its own and no
+// login. A settings file from before TLS (no login, no Security, no fingerprint) delivers to it
+// encrypted, and the receipt says the certificate was not proved.
+TEST_F(PostfixTest, AnOldSettingsFileDeliversToTheDefaultRelay) {
+    const std::string recipient = support::UniqueRecipient("relay");
+    const delivery::MailReceipt receipt = delivery::SendUsrMail(Job("relay", recipient), Seams());
+    ExpectDelivered(recipient);
+    ASSERT_TRUE(receipt.UnverifiedCertificate.has_value());
+    EXPECT_EQ(receipt.UnverifiedCertificate->Fault, platform::CertificateFault::Untrusted);
+    EXPECT_EQ(receipt.Reply.substr(0, 4), "250 ");
+}
+
 const char* const Engineer = "engineer";
 const char* const EngineersPassword = "pa55-w0rd";
+
+// Behind someone who strips STARTTLS, Postfix offers AUTH in plain text. Under auto the password
+// leaves the machine for no such server: the job is refused before AUTH and Postfix hears none.
+// A server on this machine itself is exempt, as the password never crosses a network then.
+TEST_F(PostfixTest, NoPasswordGoesToAStrippedSubmissionPortUnderAuto) {
+    const auto send = [this](const std::string& recipient, TIdIOHandler* handler) {
+        delivery::UsrMail mail = Job("plain-stripped", recipient);
+        mail.Login = Engineer;
+        mail.Password = EngineersPassword;
+        mail.UseLogin = true;
+        delivery::MailJobSeams seams = Seams();
+        seams.IOHandler = handler;
+        return delivery::SendUsrMail(mail, seams);
+    };
+    const std::string remote = support::UniqueRecipient("stripped-remote");
+    testsupport::SeenAsRemote handler;
+    const std::size_t before = servers_.LogLength();
+    EXPECT_THROW(send(remote, &handler), EIdSMTPLoginUnencrypted);
+    const std::vector<std::string> refused = servers_.SessionLog("plain-stripped", before, 20000);
+    std::string log;
+    for (const std::string& line : refused) log += line + "\n";
+    EXPECT_NE(log.find(" ehlo=1 "), std::string::npos) << log;
+    EXPECT_EQ(log.find("auth="), std::string::npos) << "no AUTH went\n" << log;
+    EXPECT_EQ(log.find("mail="), std::string::npos) << log;
+
+    const std::string local = support::UniqueRecipient("stripped-loopback");
+    send(local, nullptr);
+    servers_.WaitForMessage(local, 20000);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Listeners, PostfixLogin,

@@ -208,7 +208,7 @@ private slots:
             delivery::MailJobSeams seams;
             seams.Port = static_cast<std::uint16_t>(server.Port());
             seams.Locale = russian;
-            delivery::SendUsrMail(mail, seams);
+            return delivery::SendUsrMail(mail, seams);
         };
         services.UseAutostart(std::make_shared<platform::XdgAutostart>(
             platform::AutostartFolders{Path("machine-autostart").toStdString(), Path("config/autostart").toStdString()}));

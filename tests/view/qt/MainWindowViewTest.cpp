@@ -810,7 +810,7 @@ private:
                 delivery::MailJobSeams seams;
                 seams.Port = static_cast<std::uint16_t>(port);
                 seams.Locale = platform::LocaleFromName("ru_RU.UTF-8");
-                delivery::SendUsrMail(mail, seams);
+                return delivery::SendUsrMail(mail, seams);
             };
             options.Services.IsTransientMailError = [](const std::exception& error) {
                 return delivery::IsTransientMailFailure(error);
