@@ -13,6 +13,7 @@ Target amd64-unicode
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Delvorin"
 !define UNINSTALLER "Delvorin-uninstall.exe"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 
 Name "Delvorin ${VERSION}"
 OutFile "${OUTFILE}"
@@ -150,10 +151,21 @@ Function un.onInit
   SetShellVarContext all
 FunctionEnd
 
+; A deferred job's autostart value that starts this copy would start nothing once it is gone; one
+; that starts a copy in another folder stays. The program writes the path in quotes.
+!macro RemoveOwnRunValue ROOT
+  ReadRegStr $1 ${ROOT} "${RUN_KEY}" "Delvorin"
+  ${If} $1 == '"$INSTDIR\Delvorin.exe"'
+    DeleteRegValue ${ROOT} "${RUN_KEY}" "Delvorin"
+  ${EndIf}
+!macroend
+
 ; Only what the installer put there goes: the K+ files, the settings (Delvorin.INI) and the log
 ; (maillog.txt) stay, and so does the folder unless the installer made it and it is empty now.
 Section "Uninstall"
   ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "CreatedFolder"
+  !insertmacro RemoveOwnRunValue HKLM
+  !insertmacro RemoveOwnRunValue HKCU
   Delete "$INSTDIR\Delvorin.exe"
   Delete "$INSTDIR\${UNINSTALLER}"
   Delete "$SMPROGRAMS\Delvorin.lnk"

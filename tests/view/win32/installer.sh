@@ -34,6 +34,15 @@ cmp -s "$program" "$folder/Delvorin.exe" || fail "Delvorin.exe is not the built 
 "$WINE" "$tool" gone </dev/null || fail "the program did not end"
 [ -f "$folder/Delvorin.INI" ] || fail "the settings were not saved in the K+ folder"
 
+# A deferred job left the autostart value of this copy under the user's key; another folder's copy
+# holds the machine's. Only this copy's goes with it.
+run='\Software\Microsoft\Windows\CurrentVersion\Run'
+trap '"$WINE" reg delete "HKLM$run" /v Delvorin /f </dev/null >/dev/null 2>&1 || true' EXIT
+"$WINE" reg add "HKCU$run" /v Delvorin /d '"C:\Consultant-setup-test\Delvorin.exe"' /f </dev/null >/dev/null 2>&1
+"$WINE" reg add "HKLM$run" /v Delvorin /d '"C:\Consultant-other\Delvorin.exe"' /f </dev/null >/dev/null 2>&1
+"$WINE" reg query "HKCU$run" /v Delvorin </dev/null 2>/dev/null | grep -qF '"C:\Consultant-setup-test\Delvorin.exe"' ||
+  fail "the user's autostart value could not be set up: $("$WINE" reg query "HKCU$run" /v Delvorin </dev/null 2>&1)"
+
 # The uninstaller runs on from a copy of itself, so its end is seen in what it removes: the uninstall
 # entry goes last, after the files and the menu entry.
 "$WINE" "$folder/Delvorin-uninstall.exe" /S </dev/null >/dev/null 2>&1 || fail "the uninstaller ended with $?"
@@ -50,6 +59,9 @@ done
 [ ! -e "$menu_entry" ] || fail "the Start menu entry is still there"
 ! "$WINE" reg query "$key" </dev/null >/dev/null 2>&1 || fail "the uninstall entry is still there"
 [ -f "$folder/Delvorin.INI" ] || fail "the uninstaller took the settings"
+! "$WINE" reg query "HKCU$run" /v Delvorin </dev/null >/dev/null 2>&1 || fail "this copy's autostart value is still there"
+"$WINE" reg query "HKLM$run" /v Delvorin </dev/null 2>/dev/null | grep -qF 'Consultant-other' ||
+  fail "the uninstaller took another copy's autostart value"
 after=$(listing)
 [ "$before" = "$after" ] || fail "the folder differs: $(diff <(echo "$before") <(echo "$after"))"
 rm -rf "$folder"
