@@ -33,9 +33,10 @@ bool AskBox(QWidget* parent, const QString& title, const std::string& cp1251Text
     box.setTextFormat(Qt::PlainText);
     box.setText(ToQt(cp1251Text));
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    // The desktop may have no Russian translation of Qt's own button texts.
-    box.button(QMessageBox::Yes)->setText(QString::fromUtf8("Да"));
-    box.button(QMessageBox::No)->setText(QString::fromUtf8("Нет"));
+    // The desktop may have no Russian translation of Qt's own button texts; Alt+Д and Alt+Н answer,
+    // as they do in the system's own boxes.
+    box.button(QMessageBox::Yes)->setText(QString::fromUtf8("&Да"));
+    box.button(QMessageBox::No)->setText(QString::fromUtf8("&Нет"));
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

@@ -40,6 +40,25 @@ bool OkHasIcon(const std::function<void()>& open) {
     return hasIcon;
 }
 
+// Asks, and answers with one key press once the box is up.
+bool AnswerByKey(int key, Qt::KeyboardModifiers modifiers) {
+    QTimer answer;
+    answer.setInterval(20);
+    int ticks = 0;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        // A key the box does not take leaves it up: "Нет" after a second, so the case fails at once.
+        if (++ticks > 50) return box->reject();
+        if (ticks > 1) return;
+        // keyClick takes Latin-1 keys only; a Cyrillic one goes with its text, as a keyboard sends it.
+        const QString text = key < 0x100 ? QString() : QString(QChar(key)).toLower();
+        QTest::sendKeyEvent(QTest::Click, box, static_cast<Qt::Key>(key), text, modifiers);
+    });
+    answer.start();
+    return qtview::AskBox(nullptr, "Delvorin", base::W("Отправить USR сейчас?"));
+}
+
 }  // namespace
 
 // The boxes' OK buttons carry only their text, whatever the desktop's theme would add.
@@ -54,6 +73,14 @@ private slots:
         QVERIFY(OkHasIcon([] { QMessageBox(QMessageBox::NoIcon, "t", "x", QMessageBox::Ok).exec(); }));
         QVERIFY(!OkHasIcon([] { qtview::ShowMessageBox(nullptr, "Delvorin", base::W("Обновление Консультант + не запущено")); }));
         QVERIFY(!OkHasIcon([] { qtview::ShowErrorBox(nullptr, "Delvorin", "Connect timed out."); }));
+    }
+
+    // A question is answered from the keyboard: the buttons' letters, and Enter and Escape for "Нет".
+    void questionsAnswerFromTheKeyboard() {
+        QVERIFY(AnswerByKey(0x0414, Qt::AltModifier));    // Alt+Д
+        QVERIFY(!AnswerByKey(0x041D, Qt::AltModifier));   // Alt+Н
+        QVERIFY(!AnswerByKey(Qt::Key_Return, Qt::NoModifier));
+        QVERIFY(!AnswerByKey(Qt::Key_Escape, Qt::NoModifier));
     }
 };
 
