@@ -1,7 +1,9 @@
 #include "platform/WaitStop.h"
 
-#include <chrono>
+#include <algorithm>
 #include <utility>
+
+#include "platform/Deadline.h"
 
 namespace platform {
 namespace {
@@ -24,15 +26,13 @@ bool WaitStopRequested() { return current != nullptr && current->stop_requested(
 Result<bool> WaitInSlices(int limitMs, const std::function<Result<bool>(int ms)>& wait,
                           const std::function<Result<bool>()>& stopped) {
     if (!WaitStopPossible()) return wait(limitMs);
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs < 0 ? 0 : limitMs);
+    const Deadline deadline(limitMs);
     for (;;) {
         if (WaitStopRequested()) return stopped();
         int slice = WaitStopSliceMs;
-        if (limitMs >= 0) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) return false;
-            if (left < slice) slice = static_cast<int>(left);
+        if (const int left = deadline.LeftMs(); left >= 0) {
+            if (left == 0) return false;
+            slice = std::min(slice, left);
         }
         Result<bool> ready = wait(slice);
         if (!ready.Ok() || ready.Value()) return ready;

@@ -28,7 +28,8 @@ bool WaitStopRequested();
 constexpr int WaitStopSliceMs = 100;
 
 // wait(ms) in slices until it is ready or fails (returned) or limitMs (negative: no limit) has
-// passed (false); stopped() when the stop comes first. Without a scope, wait(limitMs) once.
+// passed (false); stopped() when the stop comes first, which may raise the caller's own error
+// instead. Without a scope, wait(limitMs) once.
 Result<bool> WaitInSlices(int limitMs, const std::function<Result<bool>(int ms)>& wait,
                           const std::function<Result<bool>()>& stopped);
 

@@ -5,6 +5,7 @@
 // The dialogue's own thread then closes its socket as on any failure, so no other thread ever
 // touches the descriptor.
 #include <stop_token>
+#include <utility>
 
 #include "platform/WaitStop.h"
 #include "transport/IdException.h"
@@ -14,23 +15,14 @@ public:
     EIdAborted() : EIdException("Aborted") {}
 };
 
+// The platform's stop scope (plain pointers only, see platform/WaitStop.cpp), whose slices the
+// connection's waits for data share.
 class TIdAbortScope {
 public:
-    explicit TIdAbortScope(std::stop_token stop);
-    ~TIdAbortScope();
+    explicit TIdAbortScope(std::stop_token stop) : sockets_(std::move(stop)) {}
     TIdAbortScope(const TIdAbortScope&) = delete;
     TIdAbortScope& operator=(const TIdAbortScope&) = delete;
 
-    // Whether this thread runs under a scope whose stop can be requested.
-    static bool Possible();
-    // Raises EIdAborted when this thread's scope has been asked to stop.
-    static void Check();
-
-    // The longest slice of a wait, so a stop is seen within it.
-    static constexpr int SliceMs = 100;
-
 private:
-    std::stop_token stop_;
-    const std::stop_token* previous_;
     platform::WaitStopScope sockets_;
 };

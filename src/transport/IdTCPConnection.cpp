@@ -6,27 +6,22 @@
 #include <string_view>
 
 #include "base/TextUtil.h"
+#include "platform/Deadline.h"
 #include "platform/Socket.h"
+#include "platform/WaitStop.h"
 #include "transport/IdAbort.h"
 #include "transport/IdException.h"
 
 namespace {
 
-// A wait of limitMs (0: without limit) in slices, so that a stop asked for by another thread is seen.
+// A wait of limitMs (0: without limit), in slices under a stop scope so that a stop asked for by
+// another thread is seen.
 bool WaitReadableOrStop(TIdIOHandler& handler, int limitMs) {
-    if (!TIdAbortScope::Possible()) return handler.WaitReadable(limitMs);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    for (;;) {
-        TIdAbortScope::Check();
-        int slice = TIdAbortScope::SliceMs;
-        if (limitMs > 0) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-            if (left <= 0) return false;
-            if (left < slice) slice = static_cast<int>(left);
-        }
-        if (handler.WaitReadable(slice)) return true;
-    }
+    const platform::Result<bool> readable = platform::WaitInSlices(
+        limitMs > 0 ? limitMs : -1,
+        [&handler](int ms) { return platform::Result<bool>(handler.WaitReadable(ms > 0 ? ms : 0)); },
+        []() -> platform::Result<bool> { throw EIdAborted(); });
+    return readable.Ok() && readable.Value();
 }
 
 }  // namespace
@@ -86,11 +81,10 @@ std::int64_t TIdTCPConnection::ReceiveChunk() {
     int limit = ReadTimeout > 0 ? ReadTimeout : 0;
     bool deadlineFirst = false;
     if (replyDeadline_) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*replyDeadline_ -
-                                                                       std::chrono::steady_clock::now()).count();
-        if (left <= 0) throw EIdReplyTimeout(ReadTimeout);
+        const int left = platform::Deadline(*replyDeadline_).LeftMs();
+        if (left == 0) throw EIdReplyTimeout(ReadTimeout);
         deadlineFirst = limit == 0 || left < limit;
-        if (deadlineFirst) limit = static_cast<int>(left);
+        if (deadlineFirst) limit = left;
     }
     CheckPeerClosed(true, false);
     if (!IsConnected()) throw EIdNotConnected();

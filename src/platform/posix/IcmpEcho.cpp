@@ -128,7 +128,7 @@ Result<int> SocketEcho(bool raw, const IpAddress& to, int dataBytes, int timeout
     std::vector<std::uint8_t> buf(65536);
     for (;;) {
         pollfd p{fd.Get(), POLLIN, 0};
-        const int ready = posix::RetryInterrupted(posix::Deadline(deadline), [&](int leftMs) { return poll(&p, 1, leftMs); });
+        const int ready = posix::RetryInterrupted(Deadline(deadline), [&](int leftMs) { return poll(&p, 1, leftMs); });
         if (ready <= 0) return -1;
         sockaddr_storage from{};
         socklen_t fromLen = sizeof from;
@@ -258,7 +258,7 @@ Result<int> ProgramEcho(const IpAddress& to, int dataBytes, int timeoutMs) {
     char buf[512];
     for (;;) {
         pollfd p{readEnd.Get(), POLLIN, 0};
-        const int ready = posix::RetryInterrupted(posix::Deadline(deadline), [&](int leftMs) { return poll(&p, 1, leftMs); });
+        const int ready = posix::RetryInterrupted(Deadline(deadline), [&](int leftMs) { return poll(&p, 1, leftMs); });
         if (ready <= 0) return -1;  // the guard kills it
         const ssize_t n = posix::RetryInterrupted([&] { return read(readEnd.Get(), buf, sizeof buf); });
         if (n <= 0) break;

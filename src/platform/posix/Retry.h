@@ -2,31 +2,10 @@
 // System calls that a signal may interrupt. A signal is not the peer's doing: the call goes again,
 // and a call under a limit goes again with what is left of that limit, never with the whole.
 #include <cerrno>
-#include <chrono>
+
+#include "platform/Deadline.h"
 
 namespace platform::posix {
-
-class Deadline {
-public:
-    using Clock = std::chrono::steady_clock;
-
-    // A negative limit: no deadline.
-    explicit Deadline(int limitMs)
-        : endless_(limitMs < 0), end_(Clock::now() + std::chrono::milliseconds(limitMs < 0 ? 0 : limitMs)) {}
-    explicit Deadline(Clock::time_point end) : end_(end) {}
-
-    // What is left in whole milliseconds, rounded up so that a wait never ends before the
-    // deadline; 0 once it has passed, -1 without a deadline (as poll takes it).
-    int LeftMs() const {
-        if (endless_) return -1;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end_ - Clock::now()).count();
-        return left > 0 ? static_cast<int>(left) : 0;
-    }
-
-private:
-    bool endless_ = false;
-    Clock::time_point end_;
-};
 
 // call() again while it fails with EINTR; its last result otherwise, errno as it left it.
 template <typename Call>

@@ -127,7 +127,7 @@ namespace {
 // True when the event came, false when the limit passed first.
 Result<bool> WaitFor(SocketId socket, short event, int limitMs) {
     pollfd p{static_cast<int>(socket), event, 0};
-    const int rc = posix::RetryInterrupted(posix::Deadline(limitMs), [&](int leftMs) { return poll(&p, 1, leftMs); });
+    const int rc = posix::RetryInterrupted(Deadline(limitMs), [&](int leftMs) { return poll(&p, 1, leftMs); });
     if (rc < 0) return Fail();
     if (rc > 0 && (p.revents & POLLNVAL) != 0) return SocketError(sockerr::NotSocket);
     return rc > 0;
@@ -193,11 +193,9 @@ Result<void> SocketSendAll(SocketId socket, const void* buffer, std::size_t coun
         }
         int wait = -1;
         if (limitMs > 0) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                                  progress.TakenAt + std::chrono::milliseconds(limitMs) - now)
-                                  .count();
-            if (left <= 0) return SocketError(sockerr::WouldBlock);
-            wait = static_cast<int>(std::min<std::int64_t>(left, 250));
+            const int left = Deadline(progress.TakenAt + std::chrono::milliseconds(limitMs)).LeftMs();
+            if (left == 0) return SocketError(sockerr::WouldBlock);
+            wait = std::min(left, 250);
         }
         if (const Result<bool> room = WaitStoppable(socket, POLLOUT, wait); !room) return room.Error();
     }

@@ -38,7 +38,7 @@ public:
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) return ErrnoError(ETIMEDOUT);
             pollfd p{fd.Get(), POLLOUT, 0};
-            const posix::Deadline slice(static_cast<int>(std::min<long long>(left, StopCheckMs)));
+            const Deadline slice(static_cast<int>(std::min<long long>(left, StopCheckMs)));
             const int ready = posix::RetryInterrupted(slice, [&](int leftMs) { return poll(&p, 1, leftMs); });
             if (ready < 0) return ErrnoError(errno);
             if (ready == 0) continue;

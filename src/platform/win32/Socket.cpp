@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/Deadline.h"
 #include "platform/WaitStop.h"
 #include "platform/internal/SocketAddress.h"
 
@@ -249,12 +250,7 @@ Result<void> SocketSendAll(SocketId socket, const void* buffer, std::size_t coun
             progress.TakenAt = now;
         }
         int wait = -1;
-        if (limitMs > 0) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                                  progress.TakenAt + std::chrono::milliseconds(limitMs) - now)
-                                  .count();
-            wait = left > 0 ? static_cast<int>(left) : 0;
-        }
+        if (limitMs > 0) wait = Deadline(progress.TakenAt + std::chrono::milliseconds(limitMs)).LeftMs();
         if (wait == 0) return SocketError(sockerr::WouldBlock);
         const Result<bool> room = SocketWaitWritable(socket, wait);
         if (!room) return room.Error();
