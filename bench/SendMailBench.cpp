@@ -88,10 +88,11 @@ public:
         if (keep_) Writes.emplace_back(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
         return count;
     }
-    int LastError() const override { return 0; }
+    const platform::SysError& LastError() const override { return noError_; }
 
 private:
     bool keep_;
+    platform::SysError noError_;
 };
 
 // The message written onto a handler that keeps (or only counts) every write.
