@@ -12,6 +12,7 @@
 #include "base/DateTime.h"
 #include "base/Exception.h"
 #include "platform/Socket.h"
+#include "platform/SysError.h"
 
 namespace platform {
 
@@ -38,7 +39,7 @@ struct TlsClientSettings {
 };
 
 enum class TlsFault {
-    Socket,       // a socket call failed; SocketError() holds its code
+    Socket,       // a socket call failed; SocketError() holds its code and text
     TimedOut,     // no progress within the limit
     Closed,       // the peer closed the connection before the handshake was done
     Truncated,    // the stream ended without the peer's closing notice
@@ -74,16 +75,16 @@ struct CertificateReport {
 
 class TlsError : public base::Exception {
 public:
-    TlsError(TlsFault fault, std::string detail, int socketError = 0, CertificateReport certificate = {})
-        : base::Exception(std::move(detail)), fault_(fault), socketError_(socketError),
+    TlsError(TlsFault fault, std::string detail, SysError socketError = {}, CertificateReport certificate = {})
+        : base::Exception(std::move(detail)), fault_(fault), socketError_(std::move(socketError)),
           certificate_(std::move(certificate)) {}
     TlsFault Fault() const noexcept { return fault_; }
-    int SocketError() const noexcept { return socketError_; }
+    const SysError& SocketError() const noexcept { return socketError_; }
     const CertificateReport& Certificate() const noexcept { return certificate_; }
 
 private:
     TlsFault fault_;
-    int socketError_;
+    SysError socketError_;
     CertificateReport certificate_;
 };
 

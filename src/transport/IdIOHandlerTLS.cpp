@@ -32,7 +32,7 @@ void TIdIOHandlerTLS::StartTLS(const std::string& host, int limitMs) {
         using platform::TlsFault;
         switch (error.Fault()) {
             case TlsFault::TimedOut: throw EIdReadTimeout();
-            case TlsFault::Socket: throw EIdSocketError(platform::SocketError(error.SocketError()));
+            case TlsFault::Socket: throw EIdSocketError(error.SocketError());
             case TlsFault::Certificate: throw EIdTLSCertificateError(host, error.Certificate());
             default: throw EIdTLSHandshakeError(host, error.Fault(), error.Message());
         }
@@ -76,7 +76,7 @@ bool TIdIOHandlerTLS::SendOut(const char* bytes, std::size_t count) {
     } catch (const platform::TlsError& error) {
         // A send that makes no progress reads as the socket's own would: nothing more went.
         if (error.Fault() == platform::TlsFault::TimedOut) lastError_ = platform::SocketError(platform::sockerr::WouldBlock);
-        else if (error.Fault() == platform::TlsFault::Socket) lastError_ = platform::SocketError(error.SocketError());
+        else if (error.Fault() == platform::TlsFault::Socket) lastError_ = error.SocketError();
         else RaiseSessionError(error);
         return false;
     }
@@ -89,7 +89,7 @@ bool TIdIOHandlerTLS::WaitForData(int limitMs) {
     } catch (const platform::TlsError& error) {
         if (error.Fault() != platform::TlsFault::Socket) RaiseSessionError(error);
         // The receive that follows gives the code.
-        lastError_ = platform::SocketError(error.SocketError());
+        lastError_ = error.SocketError();
         failedWait_ = true;
         return true;
     }
@@ -105,7 +105,7 @@ std::int64_t TIdIOHandlerTLS::ReceiveSome(void* buffer, std::int64_t count) {
         return static_cast<std::int64_t>(session_->Receive(buffer, static_cast<std::size_t>(count)));
     } catch (const platform::TlsError& error) {
         if (error.Fault() != platform::TlsFault::Socket) RaiseSessionError(error);
-        lastError_ = platform::SocketError(error.SocketError());
+        lastError_ = error.SocketError();
         return -1;
     }
 }

@@ -12,20 +12,19 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/CertificateNames.h"
+#include "platform/Deadline.h"
 #include "platform/internal/TlsFirstRecord.h"
 #include "platform/posix/CertificateCheck.h"
 
 namespace platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 struct SslCtxFree {
     void operator()(SSL_CTX* c) const noexcept { SSL_CTX_free(c); }
@@ -139,7 +138,7 @@ public:
         // An address is never sent as a server name.
         if (!IsAddressHost(settings_.HostName)) SSL_set_tlsext_host_name(ssl_.get(), settings_.HostName.c_str());
 
-        const auto deadline = Deadline(limitMs);
+        const auto deadline = DeadlineAfter(limitMs);
         for (;;) {
             const int rc = SSL_connect(ssl_.get());
             if (rc == 1) break;
@@ -150,7 +149,7 @@ public:
 
     bool WaitReadable(int limitMs) override {
         if (ended_ || SSL_pending(ssl_.get()) > 0) return true;
-        const auto deadline = Deadline(limitMs);
+        const auto deadline = DeadlineAfter(limitMs);
         for (;;) {
             char byte;
             const int rc = SSL_peek(ssl_.get(), &byte, 1);
@@ -175,7 +174,7 @@ public:
                 ended_ = true;
                 return 0;
             }
-            Await(error, std::nullopt, false);
+            Await(error, Deadline(-1), false);
         }
     }
 
@@ -190,7 +189,7 @@ public:
                 continue;
             }
             // The limit counts from the last progress.
-            if (!Await(SSL_get_error(ssl_.get(), rc), Deadline(limitMs), false))
+            if (!Await(SSL_get_error(ssl_.get(), rc), DeadlineAfter(limitMs), false))
                 throw TlsError(TlsFault::TimedOut, "the server takes no more data");
         }
     }
@@ -204,16 +203,12 @@ public:
     std::optional<CertificateReport> Unverified() const override { return check_.Unverified; }
 
 private:
-    using Deadline_t = std::optional<Clock::time_point>;
-
-    static Deadline_t Deadline(int limitMs) {
-        if (limitMs <= 0) return std::nullopt;
-        return Clock::now() + std::chrono::milliseconds(limitMs);
-    }
+    // The session's limits: 0 or less is none.
+    static Deadline DeadlineAfter(int limitMs) { return Deadline(limitMs <= 0 ? -1 : limitMs); }
 
     // Waits for what the library asked for; false when the deadline passed first. Any other
     // outcome of the call raises.
-    bool Await(int sslError, const Deadline_t& deadline, bool handshake) {
+    bool Await(int sslError, const Deadline& deadline, bool handshake) {
         short events = 0;
         if (sslError == SSL_ERROR_WANT_READ) events = POLLIN;
         else if (sslError == SSL_ERROR_WANT_WRITE) events = POLLOUT;
@@ -221,13 +216,9 @@ private:
         ERR_clear_error();
         pollfd p{static_cast<int>(link_.Socket), events, 0};
         for (;;) {
-            int wait = -1;
-            if (deadline) {
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-                wait = left > 0 ? static_cast<int>(left) : 0;
-            }
+            const int wait = deadline.LeftMs();
             // Another thread may stop the wait: it goes in slices then.
-            if (WaitStopRequested()) throw TlsError(TlsFault::Socket, "the wait was stopped", sockerr::Interrupted);
+            if (WaitStopRequested()) throw TlsError(TlsFault::Socket, "the wait was stopped", SocketError(sockerr::Interrupted));
             const bool sliced = WaitStopPossible() && (wait < 0 || wait > WaitStopSliceMs);
             const int rc = poll(&p, 1, sliced ? WaitStopSliceMs : wait);
             if (rc > 0) return true;
@@ -236,7 +227,7 @@ private:
                 if (handshake) throw TlsError(TlsFault::TimedOut, "no answer within the time limit");
                 return false;
             }
-            if (errno != EINTR) throw TlsError(TlsFault::Socket, "wait failed", sockerr::InvalidArgument);
+            if (errno != EINTR) throw TlsError(TlsFault::Socket, "wait failed", SocketError(sockerr::InvalidArgument));
         }
     }
 
@@ -245,8 +236,8 @@ private:
         const unsigned long code = ERR_peek_last_error();
         ERR_clear_error();
         if (link_.PlainText) return TlsError(TlsFault::PlainText, *link_.PlainText);
-        if (check_.Refused) return TlsError(TlsFault::Certificate, check_.Refused->Detail, 0, *check_.Refused);
-        if (link_.Error != 0) return TlsError(TlsFault::Socket, "socket error", link_.Error);
+        if (check_.Refused) return TlsError(TlsFault::Certificate, check_.Refused->Detail, {}, *check_.Refused);
+        if (link_.Error != 0) return TlsError(TlsFault::Socket, "socket error", SocketError(link_.Error));
         const int reason = ERR_GET_REASON(code);
         if (code != 0 && ERR_GET_LIB(code) == ERR_LIB_SSL && reason >= SSL_AD_REASON_OFFSET)
             return TlsError(TlsFault::Alert, SSL_alert_desc_string_long(reason - SSL_AD_REASON_OFFSET));
@@ -289,7 +280,7 @@ private:
 std::unique_ptr<TlsSession> StartTlsClient(SocketId socket, const TlsClientSettings& settings, int limitMs) {
     const int flags = fcntl(socket, F_GETFL);
     if (flags < 0 || fcntl(socket, F_SETFL, flags | O_NONBLOCK) < 0)
-        throw TlsError(TlsFault::Socket, "cannot make the socket non-blocking", sockerr::NotSocket);
+        throw TlsError(TlsFault::Socket, "cannot make the socket non-blocking", SocketError(sockerr::NotSocket));
     auto session = std::make_unique<OpenSslSession>(socket, settings);
     session->Handshake(internal::HandshakeLimit(limitMs, settings));
     return session;

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -20,26 +19,15 @@
 #include <vector>
 
 #include "platform/CertificateNames.h"
+#include "platform/Deadline.h"
 #include "platform/internal/TlsFirstRecord.h"
 #include "platform/win32/CertificateCheck.h"
 
 namespace platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using Deadline = std::optional<Clock::time_point>;
-
-Deadline DeadlineAfter(int limitMs) {
-    if (limitMs <= 0) return std::nullopt;
-    return Clock::now() + std::chrono::milliseconds(limitMs);
-}
-
-// What the socket waits take: -1 without a deadline, else the milliseconds left (0 once passed).
-int MsLeft(const Deadline& deadline) {
-    if (!deadline) return -1;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(std::min<long long>(left, 0x7fffffff)) : 0;
-}
+// The session's limits: 0 or less is none.
+Deadline DeadlineAfter(int limitMs) { return Deadline(limitMs <= 0 ? -1 : limitMs); }
 
 constexpr unsigned char AlertRecord = 21;  // the content type of a TLS alert record
 
@@ -122,7 +110,7 @@ public:
     std::size_t Receive(void* buffer, std::size_t count) override {
         if (count == 0) return 0;
         while (!ended_ && plainAt_ == plain_.size())
-            if (!Decrypt()) ReadMore(std::nullopt, false);
+            if (!Decrypt()) ReadMore(Deadline(-1), false);
         const std::size_t n = std::min(count, plain_.size() - plainAt_);
         std::memcpy(buffer, plain_.data() + plainAt_, n);
         plainAt_ += n;
@@ -286,7 +274,7 @@ private:
     }
 
     void KeepOrRefuse(const CertificateReport& fault) {
-        if (!settings_.KeepUnverified) throw TlsError(TlsFault::Certificate, fault.Detail, 0, fault);
+        if (!settings_.KeepUnverified) throw TlsError(TlsFault::Certificate, fault.Detail, {}, fault);
         unverified_ = fault;
     }
 
@@ -357,12 +345,12 @@ private:
             const int error = n.Error().Code;
             if (error != sockerr::WouldBlock) {
                 linkFailed_ = true;
-                throw TlsError(TlsFault::Socket, "socket error", error);
+                throw TlsError(TlsFault::Socket, "socket error", SocketError(error));
             }
-            const Result<bool> readable = SocketWaitReadable(socket_, MsLeft(deadline));
+            const Result<bool> readable = SocketWaitReadable(socket_, deadline.LeftMs());
             if (!readable) {
                 linkFailed_ = true;
-                throw TlsError(TlsFault::Socket, "wait failed", readable.Error().Code);
+                throw TlsError(TlsFault::Socket, "wait failed", readable.Error());
             }
             if (!readable.Value()) {
                 if (handshake) throw TlsError(TlsFault::TimedOut, "no answer within the time limit");
@@ -403,12 +391,12 @@ private:
             const int error = n ? sockerr::WouldBlock : n.Error().Code;
             if (error != sockerr::WouldBlock) {
                 linkFailed_ = true;
-                throw TlsError(TlsFault::Socket, "socket error", error);
+                throw TlsError(TlsFault::Socket, "socket error", SocketError(error));
             }
-            const Result<bool> writable = SocketWaitWritable(socket_, MsLeft(deadline));
+            const Result<bool> writable = SocketWaitWritable(socket_, deadline.LeftMs());
             if (!writable) {
                 linkFailed_ = true;
-                throw TlsError(TlsFault::Socket, "wait failed", writable.Error().Code);
+                throw TlsError(TlsFault::Socket, "wait failed", writable.Error());
             }
             if (!writable.Value())
                 throw TlsError(TlsFault::TimedOut,
@@ -427,7 +415,7 @@ private:
     SecPkgContext_StreamSizes sizes_{};
     std::string version_;
     int limitMs_ = 0;             // of the handshake, for one in the middle of the session too
-    Deadline deadline_;           // of the handshake going on, for its messages' sends
+    Deadline deadline_{-1};       // of the handshake going on, for its messages' sends
     std::string incoming_;        // from the socket, not yet decrypted
     std::string plain_;           // decrypted, read up to plainAt_
     std::size_t plainAt_ = 0;
@@ -445,7 +433,7 @@ private:
 
 std::unique_ptr<TlsSession> StartTlsClient(SocketId socket, const TlsClientSettings& settings, int limitMs) {
     if (const Result<void> set = SocketSetNonBlocking(socket, true); !set)
-        throw TlsError(TlsFault::Socket, "cannot make the socket non-blocking", set.Error().Code);
+        throw TlsError(TlsFault::Socket, "cannot make the socket non-blocking", set.Error());
     auto session = std::make_unique<SchannelSession>(socket, settings);
     session->Handshake(internal::HandshakeLimit(limitMs, settings));
     return session;
