@@ -45,12 +45,16 @@ bool AnswerByKey(int key, Qt::KeyboardModifiers modifiers) {
     QTimer answer;
     answer.setInterval(20);
     int ticks = 0;
+    bool sent = false;
     QObject::connect(&answer, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || !box->isVisible()) return;
         // A key the box does not take leaves it up: "Нет" after a second, so the case fails at once.
         if (++ticks > 50) return box->reject();
-        if (ticks > 1) return;
+        // The buttons' letters count in the active window only, which the box becomes a moment
+        // after it shows.
+        if (sent || !box->isActiveWindow()) return;
+        sent = true;
         // keyClick takes Latin-1 keys only; a Cyrillic one goes with its text, as a keyboard sends it.
         const QString text = key < 0x100 ? QString() : QString(QChar(key)).toLower();
         QTest::sendKeyEvent(QTest::Click, box, static_cast<Qt::Key>(key), text, modifiers);
