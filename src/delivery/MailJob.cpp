@@ -89,7 +89,7 @@ static MailReceipt Send(const UsrMail& mail, const MailJobSeams& seams, bool let
     if (letterAsPart) MoveLetterToLabelledPart(*message, locale);
 
     smtp->SendMail(*message);
-    MailReceipt receipt{ReplyText(smtp->LastReply()), smtp->UnverifiedCertificate()};
+    MailReceipt receipt{ReplyText(smtp->LastReply()), server.Host, smtp->UnverifiedCertificate()};
     smtp->Quit(MailQuitTimeoutMs);
     return receipt;
 }

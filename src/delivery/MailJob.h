@@ -36,6 +36,7 @@ struct MailJobSeams {
 // What a delivered message leaves to be said.
 struct MailReceipt {
     std::string Reply;  // the server's reply to the end of the data ("250 ...")
+    std::string Host;   // the server the message went to, as the server field names it
     // The relay's certificate that failed the check, when the session went encrypted without proof
     // (Security=auto and no login).
     std::optional<platform::CertificateReport> UnverifiedCertificate;

@@ -39,7 +39,7 @@ TestLetterResult SendTestLetter(const UsrMail& mail, const MailJobSeams& seams) 
         const MailReceipt receipt = SendLetter(mail, seams);
         result.Reply = receipt.Reply;
         if (receipt.UnverifiedCertificate)
-            result.Note = UnverifiedCertificateNote(ParseServerField(mail.Server, MailPort).Host, *receipt.UnverifiedCertificate);
+            result.Note = UnverifiedCertificateNote(receipt.Host, *receipt.UnverifiedCertificate);
         result.Sent = true;
     } catch (const std::exception& error) {
         result.Reason = FailureReason(error, ParseServerField(mail.Server, MailPort).Port);
