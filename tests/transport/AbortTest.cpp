@@ -14,33 +14,45 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+struct Stopped {
+    std::exception_ptr Raised;
+    Clock::duration Waited{};
+};
+
+// Runs step on a thread of its own under a stop scope and asks for the stop 300 ms later: what the
+// step raised and how long it ran. That thread frees the client, as the mail job's own does.
+template <typename Step>
+Stopped StopDuring(Connected& connection, Step step) {
+    std::stop_source stop;
+    Stopped stopped;
+    std::thread dialogue([&, token = stop.get_token()] {
+        const TIdAbortScope scope(token);
+        const auto start = Clock::now();
+        try {
+            step();
+        } catch (...) {
+            stopped.Raised = std::current_exception();
+        }
+        stopped.Waited = Clock::now() - start;
+        connection.Client.reset();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop.request_stop();
+    dialogue.join();
+    return stopped;
+}
+
 TEST(Abort, AStopEndsAReadThatWaitsOnASilentPeerAndTheSocketCloses) {
     Connected connection("S: 220 ready\n!stall 1500\n!eof\n");
     connection.Client->ReadTimeout = 10000;  // far beyond the test's patience
     EXPECT_EQ(connection.Client->ReadLine(), "220 ready");
 
-    std::stop_source stop;
-    std::exception_ptr raised;
-    Clock::duration waited{};
-    std::thread dialogue([&, token = stop.get_token()] {
-        const TIdAbortScope scope(token);
-        const auto start = Clock::now();
-        try {
-            connection.Client->ReadLine();
-        } catch (...) {
-            raised = std::current_exception();
-        }
-        waited = Clock::now() - start;
-        connection.Client.reset();  // its own thread frees it, as the mail job does
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    stop.request_stop();
-    dialogue.join();
+    const Stopped stopped = StopDuring(connection, [&] { connection.Client->ReadLine(); });
 
-    ASSERT_TRUE(raised);
-    EXPECT_THROW(std::rethrow_exception(raised), EIdAborted);
+    ASSERT_TRUE(stopped.Raised);
+    EXPECT_THROW(std::rethrow_exception(stopped.Raised), EIdAborted);
     // Seen within a slice, long before the peer's stall is over.
-    EXPECT_LT(waited, std::chrono::milliseconds(1000));
+    EXPECT_LT(stopped.Waited, std::chrono::milliseconds(1000));
     // The client closed without a word.
     EXPECT_EQ(connection.Peer.Finish(), "");
 }
@@ -51,25 +63,11 @@ TEST(Abort, AStopEndsAWriteThatWaitsOnAPeerThatTakesNothing) {
     Connected connection("!stall 3000\n");
     connection.Client->ReadTimeout = 10000;
     const std::string bytes(64 << 20, 'x');  // more than the buffers of both ends hold
-    std::stop_source stop;
-    std::exception_ptr raised;
-    Clock::duration waited{};
-    std::thread dialogue([&, token = stop.get_token()] {
-        const TIdAbortScope scope(token);
-        const auto start = Clock::now();
-        try {
-            connection.Client->WriteBytes(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-        } catch (...) {
-            raised = std::current_exception();
-        }
-        waited = Clock::now() - start;
-        connection.Client.reset();
+    const Stopped stopped = StopDuring(connection, [&] {
+        connection.Client->WriteBytes(bytes.data(), static_cast<std::int64_t>(bytes.size()));
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    stop.request_stop();
-    dialogue.join();
-    EXPECT_TRUE(raised);
-    EXPECT_LT(waited, std::chrono::milliseconds(1500));
+    EXPECT_TRUE(stopped.Raised);
+    EXPECT_LT(stopped.Waited, std::chrono::milliseconds(1500));
 }
 
 TEST(Abort, WithoutAScopeOrAStopAWaitIsTheUsualOne) {
